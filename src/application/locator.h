@@ -1,0 +1,29 @@
+// Finding the Vexilon application's program file and reading its version.
+#pragma once
+
+#include <cstddef>
+
+namespace application {
+
+// Capacity of a program path buffer; the registered command line is read only if it
+// fits with its terminating zero.
+constexpr std::size_t kProgramPathCapacity = 512;
+
+// The application's shell registration under HKEY_CLASSES_ROOT; its default value is
+// a command line that begins with the program path.
+constexpr const char kRegistrationKey[] = "Vexilon Sign\\shell\\open\\command";
+
+// The version of a program without a readable version resource.
+constexpr float kNoVersion = 1.0f;
+
+// Ends text right after its last ".exe" (any case). Positions are tested from the end;
+// position 0 is never tested, so a text of four characters or fewer, and one in which
+// ".exe" stands only at the start, stay whole, as does one without ".exe".
+void TrimAfterExe(char* text);
+
+// The "FileVersion" of the program file at path, parsed as a decimal number and kept in
+// single precision; kNoVersion when the file, its version resource or the text cannot
+// be read. Takes one heap block for the resource and releases it before returning.
+float ReadProgramVersion(const char* path);
+
+}  // namespace application

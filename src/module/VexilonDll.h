@@ -1,0 +1,55 @@
+/* VexilonDll.dll: the functions a host calls to work with the Vexilon sign-design
+   application installed on the same machine.
+
+   Every function is exported under its plain name and uses the Windows API calling
+   convention (stdcall: arguments on the stack, removed by the callee). Texts are 8-bit
+   ANSI, NUL-terminated. Buffers belong to the host and must have at least the capacity
+   given here; the DLL keeps nothing between calls. Usable from C (C89 on) and C++;
+   needs no <windows.h>. */
+#ifndef VEXILON_DLL_H
+#define VEXILON_DLL_H
+
+#include "TranslationRequest.h"
+
+#if defined(_WIN32)
+#define VXAPI __stdcall
+#else
+#define VXAPI /* native unit-test build: the platform's own convention */
+#endif
+
+/* Capacities the host's buffers must have. */
+#define VX_PATH_BUFFER_SIZE 512  /* GetVexilonPath */
+#define VX_FILE_NAME_SIZE 260    /* GetVexilonClipboardDataToSignFile */
+#define VX_COLOR_COUNT 17        /* vxGetColorDef entries */
+#define VX_COLOR_BUFFER_SIZE 51  /* vxGetColorDef: 17 x (red, green, blue) */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Parses text as the C library's atol: leading blanks (space, tab, LF, VT, FF, CR),
+   one optional sign, decimal digits. No overflow test: the value wraps modulo 2^32.
+   Text without digits gives 0. */
+int VXAPI vxAtoI(const char* text);
+
+/* Parses text as the C library's atof in the decimal form, the full stop as decimal
+   point whatever the locale. A value beyond double's range is an infinity of its sign,
+   one below the smallest subnormal a zero of its sign. Text without a digit, and
+   "inf"/"nan" texts, give 0.0. */
+double VXAPI vxAtoF(const char* text);
+
+/* Reads the Vexilon application's program path from its shell registration into path
+   (at least VX_PATH_BUFFER_SIZE bytes): the registered command line cut right after its
+   last ".exe". Returns 1 when a path was read; 0 otherwise, and then path holds nothing
+   usable (it is untouched when there is no registration). */
+int VXAPI GetVexilonPath(char* path);
+
+typedef int(VXAPI* PFN_GetVexilonPath)(char* path);
+typedef int(VXAPI* PFN_vxAtoI)(const char* text);
+typedef double(VXAPI* PFN_vxAtoF)(const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,8 @@
+// The module entry routine. The DLL sets nothing up at load and keeps no state, so every
+// notification (process and thread attach and detach) succeeds and loading never fails.
+#include "VexilonDll.h"
+
+extern "C" int VXAPI DllMain(void* /*instance*/, unsigned long /*reason*/,
+                             void* /*reserved*/) {
+  return 1;
+}

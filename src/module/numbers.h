@@ -1,0 +1,22 @@
+// The DLL's one number parser, shared by vxAtoI, vxAtoF, the font base and the version
+// probe. Locale-independent by construction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace numbers {
+
+// Parses the decimal form at the start of text, reading at most maxLength bytes and
+// stopping at a NUL: blanks (space, tab, LF, VT, FF, CR), an optional sign, digits with
+// at most one full stop, an optional exponent ("e"/"E", optional sign, digits). Parsing
+// ends at the first character that cannot continue the number. Correctly rounded; a
+// value beyond double's range gives an infinity of its sign, one below the smallest
+// subnormal a zero of its sign; text without a mantissa digit gives 0.0.
+double ParseDecimal(const char* text, std::size_t maxLength);
+
+// Parses as atol does: blanks, an optional sign, decimal digits; the value wraps modulo
+// 2^32 and the sign is applied last. Text without digits gives 0.
+std::int32_t ParseInteger(const char* text);
+
+}  // namespace numbers

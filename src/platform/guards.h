@@ -1,0 +1,79 @@
+// Move-only owners of the platform resources: each releases what it holds when it goes
+// out of scope, so every path of an export releases and nothing is released twice.
+#pragma once
+
+#include <utility>
+
+#include "platform.h"
+
+namespace platform {
+
+// Owns an opened registry key.
+class UniqueKey {
+ public:
+  UniqueKey() = default;
+  UniqueKey(const UniqueKey&) = delete;
+  UniqueKey& operator=(const UniqueKey&) = delete;
+  ~UniqueKey() {
+    if (key_ != nullptr) CloseRegistryKey(key_);
+  }
+  // For OpenClassesRootKey to fill; the guard must be empty.
+  RegistryKey* Receive() { return &key_; }
+  RegistryKey Get() const { return key_; }
+
+ private:
+  RegistryKey key_ = nullptr;
+};
+
+// Owns a heap block from AllocateMemory.
+class UniqueMemory {
+ public:
+  explicit UniqueMemory(std::size_t size) : block_(AllocateMemory(size)) {}
+  UniqueMemory(const UniqueMemory&) = delete;
+  UniqueMemory& operator=(const UniqueMemory&) = delete;
+  ~UniqueMemory() {
+    if (block_ != nullptr) ReleaseMemory(block_);
+  }
+  void* Get() const { return block_; }
+
+ private:
+  void* block_;
+};
+
+// Holds the lock of a global memory block. The handle is unlocked when the guard ends,
+// even when the lock itself failed: the block stays its owner's, never freed here.
+class LockedMemory {
+ public:
+  explicit LockedMemory(MemoryHandle block) : block_(block), data_(LockMemory(block)) {}
+  LockedMemory(const LockedMemory&) = delete;
+  LockedMemory& operator=(const LockedMemory&) = delete;
+  ~LockedMemory() { UnlockMemory(block_); }
+  // The locked bytes, or null when the block could not be locked.
+  const void* Data() const { return data_; }
+
+ private:
+  MemoryHandle block_;
+  void* data_;
+};
+
+// Owns a file handle opened for writing.
+class UniqueFile {
+ public:
+  explicit UniqueFile(FileHandle file) : file_(file) {}
+  UniqueFile(const UniqueFile&) = delete;
+  UniqueFile& operator=(const UniqueFile&) = delete;
+  ~UniqueFile() { Close(); }
+  bool IsOpen() const { return file_ != kInvalidFile; }
+  FileHandle Get() const { return file_; }
+  // Closes now; returns what the platform said (true when there was nothing to close).
+  bool Close() {
+    if (file_ == kInvalidFile) return true;
+    FileHandle file = std::exchange(file_, kInvalidFile);
+    return CloseFile(file);
+  }
+
+ private:
+  FileHandle file_;
+};
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+// The operating-system operations the DLL's logic needs, in the DLL's own terms.
+//
+// Two implementations exist: win32.cpp (the real DLL, over the Windows API) and
+// tests/unit/fake_platform.cpp (native unit tests). The seam is link-time: the logic
+// includes only this header and never <windows.h>.
+//
+// Handles are opaque pointers. Every text is 8-bit ANSI, NUL-terminated unless a
+// length says otherwise. Results keep the Windows meaning the callers rely on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using RegistryKey = void*;   // HKEY
+using WindowHandle = void*;  // HWND
+using MemoryHandle = void*;  // HGLOBAL
+using FileHandle = void*;    // HANDLE; kInvalidFile when not opened
+
+extern const FileHandle kInvalidFile;
+
+// Registry access right KEY_READ.
+constexpr std::uint32_t kKeyRead = 0x20019;
+
+// Show states passed to the shell and to windows.
+enum class ShowState : int { Hide = 0, Show = 5, Restore = 9 };
+
+// ---- Registry -----------------------------------------------------------------------
+
+// Opens subKey under HKEY_CLASSES_ROOT with options 0 and the given access.
+// Returns 0 when opened, and then *key must be passed to CloseRegistryKey.
+long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key);
+
+// Reads the key's unnamed default value into buffer. *size holds the buffer's capacity
+// in bytes on entry and the number of bytes written on return. Returns 0 when read; a
+// value that does not fit is not read (nonzero). The type of the value is not reported.
+// The bytes written need not end with a terminating zero.
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size);
+
+void CloseRegistryKey(RegistryKey key);
+
+// ---- Windows and the shell --------------------------------------------------------------
+
+// A top-level window of the class, or null.
+WindowHandle FindTopLevelWindow(const char* className);
+void BringToForeground(WindowHandle window);
+bool IsMinimised(WindowHandle window);
+void ShowWindowAs(WindowHandle window, ShowState state);
+
+// ShellExecute with no owner window and the verb "open". Returns the shell's result as
+// a signed integer: greater than 32 means started.
+std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,
+                        ShowState state);
+
+// A modal information box (no owner, an OK button); returns when dismissed.
+void ShowInformationBox(const char* text, const char* caption);
+
+// ---- Temporary files and files ---------------------------------------------------------
+
+// Writes the temporary directory into buffer (capacity in bytes). Returns the length
+// written without the terminator, 0 on failure; a result of capacity or more means
+// the buffer was too small.
+std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer);
+
+// Creates a new empty file with a unique name in directory, with the prefix and
+// unique number 0, and writes its name into name (capacity kTempNameCapacity).
+// Returns nonzero on success.
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name);
+
+// Returns true when the file was deleted.
+bool DeleteFileNamed(const char* name);
+
+// Whether a file or a directory exists at path.
+bool PathExists(const char* path);
+
+// Opens name for writing: no sharing, always created anew, sequential access.
+// Returns kInvalidFile on failure.
+FileHandle OpenFileForWriting(const char* name);
+
+// Writes count bytes; *written receives the count actually written. Returns true on
+// success (which may still have written fewer bytes than asked).
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
+                 std::uint32_t* written);
+
+// Returns true when closed.
+bool CloseFile(FileHandle file);
+
+// ---- Profile (INI) files -----------------------------------------------------------------
+
+// Sets key in section of file; a null value removes the key. A file named without a
+// directory is looked up where the platform keeps such files (the Windows directory).
+// Returns true on success.
+bool WriteProfileText(const char* section, const char* key, const char* value,
+                      const char* file);
+
+// Reads key from section of file into buffer (capacity bytes), or fallback when the
+// key is absent. Returns the number of characters copied, without the terminator; the
+// text is always terminated within the buffer.
+std::uint32_t ReadProfileText(const char* section, const char* key, const char* fallback,
+                              char* buffer, std::uint32_t capacity, const char* file);
+
+// ---- Version resources -------------------------------------------------------------------
+
+// The size of the version resource of the file at path, 0 when there is none;
+// *handle receives the value to pass on to ReadVersionResource.
+std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle);
+
+// Reads the version resource into block (size bytes). Returns true on success.
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
+                         void* block);
+
+// Looks up subBlock in a block that ReadVersionResource filled. On success *value
+// points into the block and *length is what the platform reports (bytes for binary
+// values, characters for texts). Returns true on success.
+bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
+                       std::uint32_t* length);
+
+// ---- Heap -----------------------------------------------------------------------------------
+
+// A heap block of size bytes, or null. Released with ReleaseMemory.
+void* AllocateMemory(std::size_t size);
+void ReleaseMemory(void* block);
+
+// ---- Clipboard and global memory -----------------------------------------------------------
+
+// The clipboard's data in the format, or null. The caller has opened the clipboard;
+// the handle stays the clipboard's.
+MemoryHandle GetClipboardBlock(std::uint32_t format);
+
+// GlobalLock / GlobalUnlock / GlobalSize of the handle.
+void* LockMemory(MemoryHandle block);
+void UnlockMemory(MemoryHandle block);
+std::size_t MemorySize(MemoryHandle block);
+
+// ---- Time -------------------------------------------------------------------------------------
+
+void Pause(std::uint32_t milliseconds);
+
+// Capacities of the Windows names the logic handles.
+constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
+constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+// The platform operations over the Windows API. The only file of the DLL that
+// includes <windows.h>.
+#include <io.h>
+#include <windows.h>
+
+#include "platform.h"
+
+namespace platform {
+
+const FileHandle kInvalidFile = INVALID_HANDLE_VALUE;
+
+static_assert(kKeyRead == KEY_READ, "KEY_READ");
+static_assert(static_cast<int>(ShowState::Hide) == SW_HIDE, "SW_HIDE");
+static_assert(static_cast<int>(ShowState::Show) == SW_SHOW, "SW_SHOW");
+static_assert(static_cast<int>(ShowState::Restore) == SW_RESTORE, "SW_RESTORE");
+static_assert(kTempNameCapacity == MAX_PATH, "GetTempFileNameA writes up to MAX_PATH");
+
+long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key) {
+  HKEY opened = nullptr;
+  const LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, 0, access, &opened);
+  *key = opened;
+  return status;
+}
+
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
+  DWORD bytes = *size;
+  const LONG status = RegQueryValueExA(static_cast<HKEY>(key), nullptr, nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(buffer), &bytes);
+  *size = bytes;
+  return status;
+}
+
+void CloseRegistryKey(RegistryKey key) { RegCloseKey(static_cast<HKEY>(key)); }
+
+WindowHandle FindTopLevelWindow(const char* className) {
+  return FindWindowA(className, nullptr);
+}
+
+void BringToForeground(WindowHandle window) { SetForegroundWindow(static_cast<HWND>(window)); }
+
+bool IsMinimised(WindowHandle window) { return IsIconic(static_cast<HWND>(window)) != 0; }
+
+void ShowWindowAs(WindowHandle window, ShowState state) {
+  ShowWindow(static_cast<HWND>(window), static_cast<int>(state));
+}
+
+std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,
+                        ShowState state) {
+  HINSTANCE result =
+      ShellExecuteA(nullptr, "open", file, parameters, directory, static_cast<int>(state));
+  // The result is an integer in a handle's clothing; its sign matters to callers.
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(result));
+}
+
+void ShowInformationBox(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_ICONINFORMATION);
+}
+
+std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer) {
+  return GetTempPathA(capacity, buffer);
+}
+
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name) {
+  return GetTempFileNameA(directory, prefix, 0, name);
+}
+
+bool DeleteFileNamed(const char* name) { return DeleteFileA(name) != 0; }
+
+bool PathExists(const char* path) { return _access(path, 0) == 0; }
+
+FileHandle OpenFileForWriting(const char* name) {
+  return CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
+                 std::uint32_t* written) {
+  DWORD done = 0;
+  const BOOL ok = WriteFile(file, bytes, count, &done, nullptr);
+  *written = done;
+  return ok != 0;
+}
+
+bool CloseFile(FileHandle file) { return CloseHandle(file) != 0; }
+
+bool WriteProfileText(const char* section, const char* key, const char* value,
+                      const char* file) {
+  return WritePrivateProfileStringA(section, key, value, file) != 0;
+}
+
+std::uint32_t ReadProfileText(const char* section, const char* key, const char* fallback,
+                              char* buffer, std::uint32_t capacity, const char* file) {
+  return GetPrivateProfileStringA(section, key, fallback, buffer, capacity, file);
+}
+
+std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
+  DWORD value = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &value);
+  *handle = value;
+  return size;
+}
+
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
+                         void* block) {
+  return GetFileVersionInfoA(path, handle, size, block) != 0;
+}
+
+bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
+                       std::uint32_t* length) {
+  void* found = nullptr;
+  UINT size = 0;
+  // VerQueryValueA does not write to the block; the Windows declaration just lacks const.
+  const BOOL ok = VerQueryValueA(const_cast<void*>(block), subBlock, &found, &size);
+  *value = found;
+  *length = size;
+  return ok != 0;
+}
+
+void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
+
+void ReleaseMemory(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
+MemoryHandle GetClipboardBlock(std::uint32_t format) { return GetClipboardData(format); }
+
+void* LockMemory(MemoryHandle block) { return GlobalLock(block); }
+
+void UnlockMemory(MemoryHandle block) { GlobalUnlock(block); }
+
+std::size_t MemorySize(MemoryHandle block) { return GlobalSize(block); }
+
+void Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+}  // namespace platform

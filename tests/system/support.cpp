@@ -1,0 +1,124 @@
+#include "support.h"
+
+#include <cstdio>
+
+namespace systemtest {
+namespace {
+
+constexpr char kApplicationKey[] = "Vexilon Sign";
+constexpr char kCommandKey[] = "Vexilon Sign\\shell\\open\\command";
+
+void RemoveRegistration() { RegDeleteTreeA(HKEY_CLASSES_ROOT, kApplicationKey); }
+
+}  // namespace
+
+std::string BinDirectory() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string directory(path, length);
+  return directory.substr(0, directory.find_last_of('\\') + 1);
+}
+
+std::string StandinPath(const std::string& variant) {
+  return BinDirectory() + (variant.empty() ? "vexilon-standin.exe"
+                                           : "vexilon-standin-" + variant + ".exe");
+}
+
+LoadedDll::LoadedDll() : module_(LoadLibraryA("VexilonDll.dll")) {}
+
+LoadedDll::~LoadedDll() {
+  if (module_ != nullptr) FreeLibrary(module_);
+}
+
+Registration::Registration() { RemoveRegistration(); }
+
+Registration::Registration(const std::string& commandLine) {
+  RemoveRegistration();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) == ERROR_SUCCESS) {
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(commandLine.c_str()),
+                   static_cast<DWORD>(commandLine.size() + 1));
+    RegCloseKey(key);
+  }
+}
+
+Registration::~Registration() { RemoveRegistration(); }
+
+ScopedEnvironment::ScopedEnvironment(const std::string& name, const std::string& value)
+    : name_(name) {
+  char buffer[32768];
+  const DWORD length = GetEnvironmentVariableA(name.c_str(), buffer, sizeof buffer);
+  hadPrevious_ = length > 0 && length < sizeof buffer;
+  if (hadPrevious_) previous_.assign(buffer, length);
+  SetEnvironmentVariableA(name.c_str(), value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  SetEnvironmentVariableA(name_.c_str(), hadPrevious_ ? previous_.c_str() : nullptr);
+}
+
+std::string TempDirectory() {
+  char path[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof path, path);
+  return std::string(path, length);
+}
+
+std::vector<std::string> TempVxFiles() {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((TempDirectory() + "VX*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+ScratchDirectory::ScratchDirectory() {
+  char name[MAX_PATH];
+  static unsigned counter = 0;
+  std::snprintf(name, sizeof name, "%svexilon-test-%lu-%u\\", TempDirectory().c_str(),
+                GetCurrentProcessId(), ++counter);
+  path_ = name;
+  CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path_ + "*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveDirectoryA((path_ + name).c_str());
+      } else {
+        DeleteFileA((path_ + name).c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, n);
+  std::fclose(file);
+  return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace systemtest

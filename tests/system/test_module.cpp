@@ -1,0 +1,177 @@
+// The module as a host sees it: loading, the export table, the calling convention, the
+// version resource and the number services, under Wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "VexilonDll.h"
+#include "support.h"
+
+namespace {
+
+using systemtest::LoadedDll;
+
+// Every export of the DLL, by its plain name.
+const char* const kExports[] = {
+    "GetVexilonPath",
+    "vxAtoI",
+    "vxAtoF",
+};
+
+DWORD WINAPI ReturnSeven(void*) { return 7; }
+
+TEST(Module, LoadsUnloadsAndSurvivesThreads) {
+  for (int round = 0; round < 3; ++round) {
+    LoadedDll dll;
+    ASSERT_NE(dll.Get(), nullptr) << "error " << GetLastError();
+    // Threads made and ended while the DLL is loaded reach its entry routine.
+    HANDLE thread = CreateThread(nullptr, 0, ReturnSeven, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 7u);
+    CloseHandle(thread);
+  }
+}
+
+TEST(Module, ExportsEveryFunctionUnderItsPlainName) {
+  LoadedDll dll;
+  ASSERT_NE(dll.Get(), nullptr);
+  for (const char* name : kExports) {
+    EXPECT_NE(GetProcAddress(dll.Get(), name), nullptr) << name;
+    const std::string decorated = std::string("_") + name + "@4";
+    EXPECT_EQ(GetProcAddress(dll.Get(), decorated.c_str()), nullptr) << decorated;
+  }
+  EXPECT_EQ(GetProcAddress(dll.Get(), "DllMain"), nullptr);
+}
+
+// Calls a one-argument export with the arguments pushed by hand and returns how far the
+// stack pointer moved across the call: 0 when the callee removed its 4 bytes (stdcall).
+int StackMovementOverCall(FARPROC function, const void* argument, bool returnsDouble) {
+  int movement = 0;
+  if (returnsDouble) {
+    __asm__ volatile(
+        "movl %%esp, %%esi\n\t"
+        "pushl %%ebx\n\t"
+        "call *%%edi\n\t"
+        "fstp %%st(0)\n\t"
+        "movl %%esp, %%eax\n\t"
+        "subl %%esi, %%eax\n\t"
+        "movl %%esi, %%esp\n\t"
+        : "=a"(movement)
+        : "D"(function), "b"(argument)
+        : "ecx", "edx", "esi", "memory", "cc");
+  } else {
+    __asm__ volatile(
+        "movl %%esp, %%esi\n\t"
+        "pushl %%ebx\n\t"
+        "call *%%edi\n\t"
+        "movl %%esp, %%eax\n\t"
+        "subl %%esi, %%eax\n\t"
+        "movl %%esi, %%esp\n\t"
+        : "=a"(movement)
+        : "D"(function), "b"(argument)
+        : "ecx", "edx", "esi", "memory", "cc");
+  }
+  return movement;
+}
+
+TEST(Module, ExportsRemoveTheirOwnArguments) {
+  LoadedDll dll;
+  ASSERT_NE(dll.Get(), nullptr);
+  static const char text[] = "12";
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoI"), text, false), 0);
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
+}
+
+std::string VersionText(const std::string& block, const char* name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::string subBlock = std::string("\\StringFileInfo\\040904E4\\") + name;
+  if (!VerQueryValueA(block.data(), subBlock.c_str(), &value, &length) || value == nullptr) {
+    return "<missing>";
+  }
+  return static_cast<const char*>(value);
+}
+
+TEST(Module, CarriesItsVersionResource) {
+  LoadedDll dll;
+  ASSERT_NE(dll.Get(), nullptr);
+  char path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(dll.Get(), path, MAX_PATH), 0u);
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
+  ASSERT_GT(size, 0u);
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoA(path, handle, size, &block[0]));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  EXPECT_EQ(fixed->dwFileFlags, 0u);
+
+  EXPECT_EQ(VersionText(block, "FileDescription"), "Vexilon DLL for MicroStation MDL App");
+  EXPECT_EQ(VersionText(block, "FileVersion"), "1.00");
+  EXPECT_EQ(VersionText(block, "InternalName"), "VexilonDLL");
+  EXPECT_EQ(VersionText(block, "OriginalFilename"), "VexilonDLL.dll");
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(translation[0], 0x0409);
+  EXPECT_EQ(translation[1], 1252);
+}
+
+TEST(Numbers, ParseThroughTheExports) {
+  LoadedDll dll;
+  auto atoi = dll.Export<PFN_vxAtoI>("vxAtoI");
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atoi, nullptr);
+  ASSERT_NE(atof, nullptr);
+
+  EXPECT_EQ(atoi("  -42abc"), -42);
+  EXPECT_EQ(atoi("+7"), 7);
+  EXPECT_EQ(atoi("abc"), 0);
+  EXPECT_EQ(atoi(""), 0);
+  EXPECT_EQ(atoi("- 5"), 0);
+  EXPECT_EQ(atoi("4294967297"), 1);
+  EXPECT_EQ(atoi("2147483648"), INT_MIN);
+
+  EXPECT_EQ(atof("3.5e2"), 350.0);
+  EXPECT_EQ(atof("4.0.0.12"), 4.0);
+  EXPECT_EQ(atof("x"), 0.0);
+  EXPECT_EQ(atof("3,5"), 3.0);
+  EXPECT_EQ(atof("0x1A"), 0.0);
+  EXPECT_EQ(atof("12e"), 12.0);
+  EXPECT_EQ(atof("1e400"), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(atof("1e-400"), 0.0);
+  EXPECT_TRUE(std::signbit(atof("-1e-400")));
+  EXPECT_EQ(atof("inf"), 0.0);
+  EXPECT_EQ(atof("0.1"), 0.1);
+}
+
+TEST(Numbers, IgnoreAGermanLocaleSetByTheHost) {
+  LoadedDll dll;
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atof, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+  // The host's C runtime now reads a comma as the decimal point ...
+  EXPECT_EQ(std::strtod("42,5", nullptr), 42.5);
+  // ... and the DLL still reads the full stop, and only it.
+  EXPECT_EQ(atof("42.5"), 42.5);
+  EXPECT_EQ(atof("3,5"), 3.0);
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace

@@ -1,0 +1,567 @@
+#include "fake_platform.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace fake {
+namespace {
+
+World* g_current = nullptr;
+
+constexpr long kNotFound = 2;        // ERROR_FILE_NOT_FOUND
+constexpr long kInvalidHandle = 6;   // ERROR_INVALID_HANDLE
+constexpr long kMoreData = 234;      // ERROR_MORE_DATA
+constexpr std::intptr_t kShellFileNotFound = 2;
+constexpr std::uint32_t kResourceMagic = 0x52565846;  // "FXVR"
+
+std::string Text(const char* text) { return text == nullptr ? "<null>" : text; }
+
+template <class... Parts>
+std::string Join(const Parts&... parts) {
+  std::string out;
+  ((out += (out.empty() ? "" : "|"), out += parts), ...);
+  return out;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+ProfileSection::iterator FindKey(ProfileSection& section, const std::string& key) {
+  return std::find_if(section.begin(), section.end(),
+                      [&](const auto& entry) { return SameIgnoringCase(entry.first, key); });
+}
+
+}  // namespace
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::OpenClassesRootKey: return "OpenClassesRootKey";
+    case Op::QueryDefaultValue: return "QueryDefaultValue";
+    case Op::CloseRegistryKey: return "CloseRegistryKey";
+    case Op::FindTopLevelWindow: return "FindTopLevelWindow";
+    case Op::BringToForeground: return "BringToForeground";
+    case Op::IsMinimised: return "IsMinimised";
+    case Op::ShowWindowAs: return "ShowWindowAs";
+    case Op::ShellOpen: return "ShellOpen";
+    case Op::ShowInformationBox: return "ShowInformationBox";
+    case Op::GetTempDirectory: return "GetTempDirectory";
+    case Op::CreateTempFile: return "CreateTempFile";
+    case Op::DeleteFileNamed: return "DeleteFileNamed";
+    case Op::PathExists: return "PathExists";
+    case Op::OpenFileForWriting: return "OpenFileForWriting";
+    case Op::WriteToFile: return "WriteToFile";
+    case Op::CloseFile: return "CloseFile";
+    case Op::WriteProfileText: return "WriteProfileText";
+    case Op::ReadProfileText: return "ReadProfileText";
+    case Op::VersionResourceSize: return "VersionResourceSize";
+    case Op::ReadVersionResource: return "ReadVersionResource";
+    case Op::QueryVersionValue: return "QueryVersionValue";
+    case Op::AllocateMemory: return "AllocateMemory";
+    case Op::ReleaseMemory: return "ReleaseMemory";
+    case Op::GetClipboardBlock: return "GetClipboardBlock";
+    case Op::LockMemory: return "LockMemory";
+    case Op::UnlockMemory: return "UnlockMemory";
+    case Op::MemorySize: return "MemorySize";
+    case Op::Pause: return "Pause";
+  }
+  return "?";
+}
+
+bool IsFailable(Op op) {
+  switch (op) {
+    case Op::CloseRegistryKey:
+    case Op::BringToForeground:
+    case Op::ShowWindowAs:
+    case Op::ShowInformationBox:
+    case Op::CloseFile:
+    case Op::ReleaseMemory:
+    case Op::UnlockMemory:
+    case Op::Pause:
+      return false;
+    default:
+      return true;
+  }
+}
+
+World::World() {
+  if (g_current != nullptr) throw std::logic_error("one fake::World at a time");
+  g_current = this;
+}
+
+World::~World() {
+  for (auto& [block, size] : allocations_) std::free(block);
+  g_current = nullptr;
+}
+
+World& Current() {
+  if (g_current == nullptr) throw std::logic_error("no fake::World in force");
+  return *g_current;
+}
+
+bool World::Enter(Op op, std::string args) {
+  calls.push_back({op, std::move(args)});
+  const int nth = ++callCounts_[op];
+  if (!IsFailable(op)) return false;
+  ++failableCalls;
+  bool fail = failAlways.count(op) > 0;
+  auto it = failOnNthCall.find(op);
+  if (it != failOnNthCall.end() && it->second == nth) fail = true;
+  if (failFailableCall != 0 && failFailableCall == failableCalls) fail = true;
+  injectedFailure = injectedFailure || fail;
+  return fail;
+}
+
+std::vector<std::string> World::CallsOf(Op op) const {
+  std::vector<std::string> out;
+  for (const Call& call : calls) {
+    if (call.op == op) out.push_back(call.args);
+  }
+  return out;
+}
+
+int World::CountOf(Op op) const {
+  auto it = callCounts_.find(op);
+  return it == callCounts_.end() ? 0 : it->second;
+}
+
+std::string World::Held(const std::set<std::string>& keep) const {
+  std::ostringstream out;
+  if (!openKeys_.empty()) out << openKeys_.size() << " registry key(s) open; ";
+  if (!allocations_.empty()) out << allocations_.size() << " heap block(s) held; ";
+  for (const auto& [format, block] : clipboard) {
+    if (block.lockCount > 0) out << "clipboard block " << format << " locked; ";
+  }
+  for (const auto& [handle, name] : openFiles_) out << "file open: " << name << "; ";
+  for (const std::string& name : tempFilesCreated) {
+    if (files.count(name) > 0 && keep.count(name) == 0) out << "temporary file left: " << name << "; ";
+  }
+  for (const std::string& m : misuse) out << "misuse: " << m << "; ";
+  return out.str();
+}
+
+void World::SetRegistration(const std::string& commandLine) {
+  classesRoot["Vexilon Sign\\shell\\open\\command"] = {true, commandLine + '\0'};
+}
+
+void World::AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
+                       const std::optional<std::string>& fileVersion) {
+  files[path] = "MZ";
+  VersionResource& resource = versionResources[path];
+  std::string entry(4, '\0');
+  std::memcpy(&entry[0], &language, 2);
+  std::memcpy(&entry[2], &codePage, 2);
+  resource.values["\\VarFileInfo\\Translation"] = {entry, 4};
+  if (fileVersion) {
+    char table[9];
+    std::snprintf(table, sizeof table, "%04x%04x", language, codePage);
+    resource.values[std::string("\\StringFileInfo\\") + table + "\\FileVersion"] = {
+        *fileVersion + '\0', static_cast<std::uint32_t>(fileVersion->size() + 1)};
+  }
+}
+
+void World::SetProfileValue(const std::string& file, const std::string& section,
+                            const std::string& key, const std::string& value) {
+  ProfileSection& entries = profiles[file][section];
+  auto it = FindKey(entries, key);
+  if (it == entries.end()) {
+    entries.emplace_back(key, value);
+  } else {
+    it->second = value;
+  }
+}
+
+std::optional<std::string> World::ProfileValue(const std::string& file,
+                                               const std::string& section,
+                                               const std::string& key) const {
+  auto p = profiles.find(file);
+  if (p == profiles.end()) return std::nullopt;
+  auto s = p->second.find(section);
+  if (s == p->second.end()) return std::nullopt;
+  for (const auto& [k, v] : s->second) {
+    if (SameIgnoringCase(k, key)) return v;
+  }
+  return std::nullopt;
+}
+
+platform::RegistryKey World::OpenKey(const std::string& subKey) {
+  auto key = reinterpret_cast<platform::RegistryKey>(nextHandle_++);
+  openKeys_[key] = subKey;
+  return key;
+}
+
+const std::string* World::SubKeyOf(platform::RegistryKey key) const {
+  auto it = openKeys_.find(key);
+  return it == openKeys_.end() ? nullptr : &it->second;
+}
+
+void World::CloseKey(platform::RegistryKey key) {
+  if (openKeys_.erase(key) == 0) misuse.push_back("closed a registry key not open");
+}
+
+void* World::Allocate(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  allocations_[block] = size;
+  return block;
+}
+
+void World::Release(void* block) {
+  auto it = allocations_.find(block);
+  if (it == allocations_.end()) {
+    misuse.push_back("released a heap block not held");
+    return;
+  }
+  std::free(block);
+  allocations_.erase(it);
+}
+
+platform::FileHandle World::OpenFile(const std::string& name) {
+  auto handle = reinterpret_cast<platform::FileHandle>(nextHandle_++);
+  openFiles_[handle] = name;
+  files[name].clear();  // created anew
+  return handle;
+}
+
+const std::string* World::FileOf(platform::FileHandle file) const {
+  auto it = openFiles_.find(file);
+  return it == openFiles_.end() ? nullptr : &it->second;
+}
+
+bool World::CloseFileHandle(platform::FileHandle file) {
+  if (openFiles_.erase(file) == 0) {
+    misuse.push_back("closed a file handle not open");
+    return false;
+  }
+  return true;
+}
+
+std::string World::MakeTempName(const std::string& directory, const std::string& prefix) {
+  char unique[16];
+  std::snprintf(unique, sizeof unique, "%X", ++tempCounter_);
+  return directory + prefix.substr(0, 3) + unique + ".tmp";
+}
+
+bool World::FillBlockFor(const std::string& path, std::uint32_t size, void* block) {
+  if (versionResources.count(path) == 0) return false;
+  std::string bytes = SerialiseResource(path);
+  if (bytes.size() > size) return false;
+  const std::uint32_t header[2] = {kResourceMagic, static_cast<std::uint32_t>(resourceIds_.size())};
+  resourceIds_.push_back(path);
+  std::memcpy(&bytes[0], header, sizeof header);
+  std::memcpy(block, bytes.data(), bytes.size());
+  return true;
+}
+
+std::string World::SerialiseResource(const std::string& path) const {
+  // Header: magic, resource id; then each value's bytes, in the map's order.
+  const VersionResource& resource = versionResources.at(path);
+  std::string block(8, '\0');
+  for (const auto& [name, value] : resource.values) block += value.bytes;
+  return block;
+}
+
+const VersionResource* World::ResourceOfBlock(const void* block, std::size_t* headerSize) const {
+  std::uint32_t header[2];
+  std::memcpy(header, block, sizeof header);
+  if (header[0] != kResourceMagic || header[1] >= resourceIds_.size()) return nullptr;
+  *headerSize = sizeof header;
+  return &versionResources.at(resourceIds_[header[1]]);
+}
+
+}  // namespace fake
+
+// ---- The platform operations, served by the world in force ----------------------------
+
+namespace platform {
+
+using fake::Current;
+using fake::Op;
+using fake::Text;
+
+const FileHandle kInvalidFile = reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(-1));
+
+long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key) {
+  auto& world = Current();
+  if (world.Enter(Op::OpenClassesRootKey, fake::Join(Text(subKey), std::to_string(access)))) {
+    return fake::kNotFound;
+  }
+  if (world.classesRoot.count(subKey) == 0) return fake::kNotFound;
+  *key = world.OpenKey(subKey);
+  return 0;
+}
+
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
+  auto& world = Current();
+  if (world.Enter(Op::QueryDefaultValue, std::to_string(*size))) return fake::kNotFound;
+  const std::string* subKey = world.SubKeyOf(key);
+  if (subKey == nullptr) {
+    world.misuse.push_back("queried a registry key not open");
+    return fake::kInvalidHandle;
+  }
+  const fake::RegistryValue* value = &world.classesRoot.at(*subKey);
+  if (!value->present) return fake::kNotFound;
+  if (value->bytes.size() > *size) {
+    *size = static_cast<std::uint32_t>(value->bytes.size());
+    return fake::kMoreData;
+  }
+  std::memcpy(buffer, value->bytes.data(), value->bytes.size());
+  *size = static_cast<std::uint32_t>(value->bytes.size());
+  return 0;
+}
+
+void CloseRegistryKey(RegistryKey key) {
+  auto& world = Current();
+  world.Enter(Op::CloseRegistryKey, "");
+  world.CloseKey(key);
+}
+
+WindowHandle FindTopLevelWindow(const char* className) {
+  auto& world = Current();
+  if (world.Enter(Op::FindTopLevelWindow, Text(className))) return nullptr;
+  auto it = world.windows.find(className);
+  return it == world.windows.end() ? nullptr : &it->second;
+}
+
+void BringToForeground(WindowHandle window) {
+  Current().Enter(Op::BringToForeground, "");
+  static_cast<fake::Window*>(window)->foreground = true;
+}
+
+bool IsMinimised(WindowHandle window) {
+  if (Current().Enter(Op::IsMinimised, "")) return false;
+  return static_cast<fake::Window*>(window)->minimised;
+}
+
+void ShowWindowAs(WindowHandle window, ShowState state) {
+  Current().Enter(Op::ShowWindowAs, std::to_string(static_cast<int>(state)));
+  auto* w = static_cast<fake::Window*>(window);
+  w->shown.push_back(state);
+  if (state == ShowState::Restore) w->minimised = false;
+}
+
+std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,
+                        ShowState state) {
+  auto& world = Current();
+  if (world.Enter(Op::ShellOpen, fake::Join(Text(file), Text(parameters), Text(directory),
+                                            std::to_string(static_cast<int>(state))))) {
+    return fake::kShellFileNotFound;
+  }
+  fake::ShellStart start{Text(file), Text(parameters), directory == nullptr, Text(directory),
+                         state};
+  world.shellStarts.push_back(start);
+  if (world.shellResult > 32 && world.onShellOpen) world.onShellOpen(start);
+  return world.shellResult;
+}
+
+void ShowInformationBox(const char* text, const char* caption) {
+  auto& world = Current();
+  world.Enter(Op::ShowInformationBox, fake::Join(Text(text), Text(caption)));
+  world.messageBoxes.push_back({Text(text), Text(caption)});
+}
+
+std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer) {
+  auto& world = Current();
+  if (world.Enter(Op::GetTempDirectory, std::to_string(capacity))) return 0;
+  const std::string& dir = world.tempDirectory;
+  if (dir.size() + 1 > capacity) return static_cast<std::uint32_t>(dir.size() + 1);
+  std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+  return static_cast<std::uint32_t>(dir.size());
+}
+
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name) {
+  auto& world = Current();
+  if (world.Enter(Op::CreateTempFile, fake::Join(Text(directory), Text(prefix)))) return 0;
+  const std::string made = world.MakeTempName(directory, prefix);
+  if (made.size() + 1 > kTempNameCapacity) return 0;
+  std::memcpy(name, made.c_str(), made.size() + 1);
+  world.files[made] = "";
+  world.tempFilesCreated.push_back(made);
+  return 1;
+}
+
+bool DeleteFileNamed(const char* name) {
+  auto& world = Current();
+  if (world.Enter(Op::DeleteFileNamed, Text(name))) return false;
+  const bool existed = world.files.erase(name) > 0;
+  world.profiles.erase(name);
+  return existed;
+}
+
+bool PathExists(const char* path) {
+  auto& world = Current();
+  if (world.Enter(Op::PathExists, Text(path))) return false;
+  return world.files.count(path) > 0 || world.directories.count(path) > 0;
+}
+
+FileHandle OpenFileForWriting(const char* name) {
+  auto& world = Current();
+  if (world.Enter(Op::OpenFileForWriting, Text(name))) return kInvalidFile;
+  return world.OpenFile(name);
+}
+
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
+                 std::uint32_t* written) {
+  auto& world = Current();
+  world.writeRequests.push_back(count);
+  if (world.Enter(Op::WriteToFile, std::to_string(count))) {
+    *written = 0;
+    return false;
+  }
+  const std::string* name = world.FileOf(file);
+  if (name == nullptr) {
+    world.misuse.push_back("wrote to a file handle not open");
+    *written = 0;
+    return false;
+  }
+  const std::uint32_t amount = world.writeAmount ? std::min(world.writeAmount(count), count) : count;
+  if (world.keepWrittenBytes) world.files[*name].append(static_cast<const char*>(bytes), amount);
+  *written = amount;
+  return true;
+}
+
+bool CloseFile(FileHandle file) {
+  auto& world = Current();
+  world.Enter(Op::CloseFile, "");
+  return world.CloseFileHandle(file);
+}
+
+bool WriteProfileText(const char* section, const char* key, const char* value,
+                      const char* file) {
+  auto& world = Current();
+  if (world.Enter(Op::WriteProfileText,
+                  fake::Join(Text(section), Text(key), Text(value), Text(file)))) {
+    return false;
+  }
+  world.files.try_emplace(file, "");
+  fake::ProfileSection& entries = world.profiles[file][section];
+  auto it = fake::FindKey(entries, key);
+  if (value == nullptr) {
+    if (it != entries.end()) entries.erase(it);
+  } else if (it == entries.end()) {
+    entries.emplace_back(key, value);
+  } else {
+    it->second = value;
+  }
+  return true;
+}
+
+std::uint32_t ReadProfileText(const char* section, const char* key, const char* fallback,
+                              char* buffer, std::uint32_t capacity, const char* file) {
+  auto& world = Current();
+  if (world.beforeProfileRead) world.beforeProfileRead(section, key, file);
+  std::optional<std::string> found;
+  if (!world.Enter(Op::ReadProfileText,
+                   fake::Join(Text(section), Text(key), Text(fallback), std::to_string(capacity),
+                              Text(file)))) {
+    found = world.ProfileValue(file, section, key);
+  }
+  const std::string text = found ? *found : (fallback == nullptr ? "" : fallback);
+  if (capacity == 0) return 0;
+  const std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
+  auto& world = Current();
+  *handle = 0;
+  if (world.Enter(Op::VersionResourceSize, Text(path))) return 0;
+  if (world.versionResources.count(path) == 0) return 0;
+  return static_cast<std::uint32_t>(world.SerialiseResource(path).size());
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
+                         void* block) {
+  auto& world = Current();
+  if (world.Enter(Op::ReadVersionResource,
+                  fake::Join(Text(path), std::to_string(handle), std::to_string(size)))) {
+    return false;
+  }
+  return world.FillBlockFor(path, size, block);
+}
+
+bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
+                       std::uint32_t* length) {
+  auto& world = Current();
+  if (world.Enter(Op::QueryVersionValue, Text(subBlock))) return false;
+  std::size_t offset = 0;
+  const fake::VersionResource* resource = world.ResourceOfBlock(block, &offset);
+  if (resource == nullptr) {
+    world.misuse.push_back("queried a block that holds no version resource");
+    return false;
+  }
+  for (const auto& [name, v] : resource->values) {
+    if (name == subBlock) {
+      *value = static_cast<const char*>(block) + offset;
+      *length = v.length;
+      return true;
+    }
+    offset += v.bytes.size();
+  }
+  return false;
+}
+
+void* AllocateMemory(std::size_t size) {
+  auto& world = Current();
+  if (world.Enter(Op::AllocateMemory, std::to_string(size))) return nullptr;
+  return world.Allocate(size);
+}
+
+void ReleaseMemory(void* block) {
+  auto& world = Current();
+  world.Enter(Op::ReleaseMemory, "");
+  world.Release(block);
+}
+
+MemoryHandle GetClipboardBlock(std::uint32_t format) {
+  auto& world = Current();
+  if (world.Enter(Op::GetClipboardBlock, std::to_string(format))) return nullptr;
+  auto it = world.clipboard.find(format);
+  return it == world.clipboard.end() ? nullptr : &it->second;
+}
+
+void* LockMemory(MemoryHandle block) {
+  auto& world = Current();
+  if (world.Enter(Op::LockMemory, "")) return nullptr;
+  auto* b = static_cast<fake::GlobalBlock*>(block);
+  if (!b->lockable) return nullptr;
+  ++b->lockCount;
+  static unsigned char emptyBlock;
+  return b->bytes.empty() ? &emptyBlock : b->bytes.data();
+}
+
+void UnlockMemory(MemoryHandle block) {
+  Current().Enter(Op::UnlockMemory, "");
+  auto* b = static_cast<fake::GlobalBlock*>(block);
+  ++b->unlockCalls;
+  if (b->lockCount > 0) --b->lockCount;
+}
+
+std::size_t MemorySize(MemoryHandle block) {
+  auto& world = Current();
+  if (world.Enter(Op::MemorySize, "")) return 0;
+  auto* b = static_cast<fake::GlobalBlock*>(block);
+  return b->reportedSize ? *b->reportedSize : b->bytes.size();
+}
+
+void Pause(std::uint32_t milliseconds) {
+  auto& world = Current();
+  world.Enter(Op::Pause, std::to_string(milliseconds));
+  ++world.pauses;
+  world.pausedMilliseconds += milliseconds;
+  if (world.onPause) world.onPause(milliseconds);
+}
+
+}  // namespace platform

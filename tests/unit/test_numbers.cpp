@@ -1,0 +1,133 @@
+// vxAtoI and vxAtoF: the C library's atol and atof, locale-independent and defined for
+// every text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "VexilonDll.h"
+#include "numbers.h"
+
+namespace {
+
+struct IntegerCase {
+  const char* text;
+  int expected;
+};
+
+TEST(AtoI, ParsesAsAtolWithWrap) {
+  const IntegerCase cases[] = {
+      {"  -42abc", -42},
+      {"+7", 7},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"+-5", 0},
+      {"4294967297", 1},             // 2^32 + 1 wraps
+      {"2147483648", INT32_MIN},     // 2^31 wraps
+      {"-2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"99999999999999999999999", -159383553},  // wraps modulo 2^32
+      {"\t\n\v\f\r 12", 12},
+      {"\xA0" "12", 0},              // no byte of 128 or above is a blank
+      {"0012", 12},
+      {"12 34", 12},
+      {"-0", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(vxAtoI(c.text), c.expected) << "text: \"" << c.text << "\"";
+  }
+}
+
+struct DecimalCase {
+  const char* text;
+  double expected;
+};
+
+TEST(AtoF, ParsesTheDecimalForm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const DecimalCase cases[] = {
+      {"3.5e2", 350.0},
+      {"4.0.0.12", 4.0},
+      {"x", 0.0},
+      {"3,5", 3.0},
+      {"0x1A", 0.0},
+      {"12e", 12.0},
+      {"12e+", 12.0},
+      {"12E-1", 1.2},
+      {"1e400", inf},
+      {"-1e400", -inf},
+      {"  -.5", -0.5},
+      {"5.", 5.0},
+      {".", 0.0},
+      {"+.e5", 0.0},
+      {"", 0.0},
+      {"inf", 0.0},
+      {"-Infinity", 0.0},
+      {"NAN", 0.0},
+      {"nan(1)", 0.0},
+      {"\t\n\v\f\r 2.25", 2.25},
+      {"\xA0" "1", 0.0},
+      {"0.1", 0.1},
+      {"1e-320", 1e-320},  // subnormal: kept
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1.7976931348623159e308", inf},
+      {"1e999999999999999999999", inf},
+      {"0e999999999999999999999", 0.0},
+      {"000000000000000000000000000000000001.5", 1.5},
+      {"3, 10, 0, 0", 3.0},
+  };
+  for (const auto& c : cases) {
+    const double got = vxAtoF(c.text);
+    EXPECT_EQ(got, c.expected) << "text: \"" << c.text << "\"";
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << "text: \"" << c.text << "\"";
+  }
+}
+
+TEST(AtoF, ValuesBelowTheSmallestSubnormalAreZerosOfTheirSign) {
+  EXPECT_EQ(vxAtoF("1e-400"), 0.0);
+  EXPECT_FALSE(std::signbit(vxAtoF("1e-400")));
+  EXPECT_TRUE(std::signbit(vxAtoF("-1e-400")));
+  EXPECT_TRUE(std::signbit(vxAtoF("-0.0")));
+  EXPECT_TRUE(std::signbit(vxAtoF("-0.000001e-999999999999")));
+  EXPECT_FALSE(std::signbit(vxAtoF("0.0000000000000000000001e-400")));
+}
+
+TEST(AtoF, LongMantissasAreCorrectlyRounded) {
+  // 0.1 written with 800 significant digits, then a long run of nines.
+  std::string text = "0.1" + std::string(800, '0') + "1";
+  EXPECT_EQ(vxAtoF(text.c_str()), 0.1);
+  std::string nines = "9." + std::string(400, '9');
+  EXPECT_EQ(vxAtoF(nines.c_str()), 10.0);
+}
+
+// On texts in the decimal form, the parse equals glibc's strtod in the "C" locale, which
+// rounds correctly.
+TEST(AtoF, AgreesWithCorrectlyRoundedStrtod) {
+  std::mt19937 random(20261231);
+  const char alphabet[] = "0123456789012345678901234567890123456789..eE+- ";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 30);
+    for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
+    // strtod also knows hexadecimal and infinity forms; the alphabet has neither.
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double got = vxAtoF(text.c_str());
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << "text: \"" << text << "\"";
+  }
+}
+
+TEST(ParseDecimal, ReadsOnlyWithinTheGivenLength) {
+  const char text[] = {'3', '.', '1', '4'};  // no terminator
+  EXPECT_EQ(numbers::ParseDecimal(text, 3), 3.1);
+  EXPECT_EQ(numbers::ParseDecimal(text, 0), 0.0);
+  EXPECT_EQ(numbers::ParseDecimal("2.5\0" "9", 5), 2.5);
+}
+
+}  // namespace

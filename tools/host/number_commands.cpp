@@ -1,0 +1,25 @@
+// vexhost atoi / atof: the number services.
+#include <charconv>
+
+#include "VexilonDll.h"
+#include "host.h"
+
+int RunAtoI(HMODULE dll, int argc, char** argv) {
+  if (argc != 1) return kExitUsage;
+  auto atoi = ResolveExport<PFN_vxAtoI>(dll, "vxAtoI");
+  if (atoi == nullptr) return kExitNoExport;
+  std::printf("%d\n", atoi(argv[0]));
+  return kExitOk;
+}
+
+int RunAtoF(HMODULE dll, int argc, char** argv) {
+  if (argc != 1) return kExitUsage;
+  auto atof = ResolveExport<PFN_vxAtoF>(dll, "vxAtoF");
+  if (atof == nullptr) return kExitNoExport;
+  // The shortest text that reads back as the same double.
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text - 1, atof(argv[0]));
+  *result.ptr = '\0';
+  std::printf("%s\n", text);
+  return kExitOk;
+}

@@ -1,0 +1,86 @@
+// vexhost: a stand-in for the MicroStation host. Loads VexilonDll.dll by name (or the copy
+// given with --dll), resolves each export with GetProcAddress and calls it, one
+// subcommand per export.
+#include <cstring>
+
+#include "host.h"
+
+namespace {
+
+const Command kCommands[] = {
+    {"atoi", "TEXT", "Parses TEXT with vxAtoI and prints the integer.", RunAtoI},
+    {"atof", "TEXT", "Parses TEXT with vxAtoF and prints the number.", RunAtoF},
+    {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.",
+     RunPath},
+};
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: vexhost [--dll PATH] COMMAND [ARGS...]\n"
+               "       vexhost --help | COMMAND --help\n\n"
+               "Calls the exports of VexilonDll.dll the way the host does. The DLL is\n"
+               "loaded by name (the program's directory first), or from PATH with --dll.\n\n"
+               "Commands:\n");
+  for (const Command& command : kCommands) {
+    std::fprintf(out, "  %-10s %s\n", command.name, command.usage);
+  }
+  std::fprintf(out,
+               "\nExit codes: 0 done, 1 the export reported a failure, 2 wrong arguments,\n"
+               "3 the DLL or an export could not be loaded.\n");
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("usage: vexhost %s %s\n\n%s\n", command.name, command.usage, command.help);
+}
+
+const Command* FindCommand(const char* name) {
+  for (const Command& command : kCommands) {
+    if (std::strcmp(command.name, name) == 0) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* dllPath = "VexilonDll.dll";
+  int next = 1;
+  if (next < argc && std::strcmp(argv[next], "--dll") == 0) {
+    if (next + 1 >= argc) {
+      PrintUsage(stderr);
+      return kExitUsage;
+    }
+    dllPath = argv[next + 1];
+    next += 2;
+  }
+  if (next >= argc) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (std::strcmp(argv[next], "--help") == 0 || std::strcmp(argv[next], "-h") == 0) {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  const Command* command = FindCommand(argv[next]);
+  if (command == nullptr) {
+    std::fprintf(stderr, "vexhost: unknown command '%s'\n\n", argv[next]);
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  if (next + 1 < argc && std::strcmp(argv[next + 1], "--help") == 0) {
+    PrintCommandHelp(*command);
+    return kExitOk;
+  }
+
+  HMODULE dll = LoadLibraryA(dllPath);
+  if (dll == nullptr) {
+    std::fprintf(stderr, "vexhost: cannot load %s (error %lu)\n", dllPath, GetLastError());
+    return kExitNoExport;
+  }
+  const int code = command->run(dll, argc - next - 1, argv + next + 1);
+  if (code == kExitUsage) {
+    std::fprintf(stderr, "usage: vexhost %s %s\n", command->name, command->usage);
+  }
+  FreeLibrary(dll);
+  return code;
+}
