@@ -18,27 +18,25 @@ typedef struct TranslationRequest {
 } TranslationRequest;
 #pragma pack(pop)
 
-#if defined(__cplusplus)
-#include <cstddef>
-static_assert(sizeof(TranslationRequest) == 788, "TranslationRequest is 788 bytes");
-static_assert(offsetof(TranslationRequest, FileIn) == 0, "FileIn at 0");
-static_assert(offsetof(TranslationRequest, FileOut) == 256, "FileOut at 256");
-static_assert(offsetof(TranslationRequest, ErrorMessage) == 512, "ErrorMessage at 512");
-static_assert(offsetof(TranslationRequest, DrawingScale) == 768, "DrawingScale at 768");
-static_assert(offsetof(TranslationRequest, TextSize) == 776, "TextSize at 776");
-static_assert(offsetof(TranslationRequest, HasError) == 784, "HasError at 784");
-#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+/* The layout is checked where the record is declared, so a fault cannot compile. */
 #include <stddef.h>
-_Static_assert(sizeof(TranslationRequest) == 788, "TranslationRequest is 788 bytes");
-_Static_assert(offsetof(TranslationRequest, FileIn) == 0, "FileIn at 0");
-_Static_assert(offsetof(TranslationRequest, FileOut) == 256, "FileOut at 256");
-_Static_assert(offsetof(TranslationRequest, ErrorMessage) == 512, "ErrorMessage at 512");
-_Static_assert(offsetof(TranslationRequest, DrawingScale) == 768, "DrawingScale at 768");
-_Static_assert(offsetof(TranslationRequest, TextSize) == 776, "TextSize at 776");
-_Static_assert(offsetof(TranslationRequest, HasError) == 784, "HasError at 784");
-#else
-/* C89/C99: a negative array size stops the compile when the layout is wrong. */
-typedef char vx_translation_request_is_788_bytes[sizeof(TranslationRequest) == 788 ? 1 : -1];
+#if defined(__cplusplus)
+#define VX_LAYOUT_CHECK(condition, what) static_assert(condition, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define VX_LAYOUT_CHECK(condition, what) _Static_assert(condition, what)
+#else /* C89 and C99: an array of negative size stops the compile */
+#define VX_LAYOUT_CHECK_NAME_(line) vx_layout_check_##line
+#define VX_LAYOUT_CHECK_NAME(line) VX_LAYOUT_CHECK_NAME_(line)
+#define VX_LAYOUT_CHECK(condition, what) \
+  typedef char VX_LAYOUT_CHECK_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
+
+VX_LAYOUT_CHECK(sizeof(TranslationRequest) == 788, "TranslationRequest is 788 bytes");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, FileIn) == 0, "FileIn at 0");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, FileOut) == 256, "FileOut at 256");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, ErrorMessage) == 512, "ErrorMessage at 512");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, DrawingScale) == 768, "DrawingScale at 768");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, TextSize) == 776, "TextSize at 776");
+VX_LAYOUT_CHECK(offsetof(TranslationRequest, HasError) == 784, "HasError at 784");
 
 #endif
