@@ -1,0 +1,87 @@
+// Every export under every single platform failure: for k = 1, 2, ... the k-th failable
+// platform call fails, until a call completes without reaching k. Each time the export
+// must return a defined result, release everything it acquired and leave no file behind
+// but the one it hands to the host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "VexilonDll.h"
+#include "fake_platform.h"
+
+namespace {
+
+constexpr char kProgram[] = "C:\\Program Files\\Vexilon\\Vexilon.exe";
+constexpr char kCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
+constexpr unsigned char kPoison = 0xCD;
+
+// What one call of an export gave: a description of anything undefined about it (empty
+// when the result is one the export may give), and the files that now belong to the host.
+struct Outcome {
+  std::string fault;
+  std::set<std::string> delivered;
+};
+
+struct SweepRow {
+  const char* name;
+  // The fake world in which the export's full path runs.
+  std::function<void(fake::World&)> setUp;
+  // Calls the export and judges its result; world.injectedFailure tells whether a
+  // failure was injected (without one, the full path's result is the only one allowed).
+  std::function<Outcome(fake::World&)> call;
+};
+
+// Whether a host buffer of capacity bytes holds a terminated text.
+bool IsTerminated(const char* buffer, std::size_t capacity) {
+  return std::memchr(buffer, '\0', capacity) != nullptr;
+}
+
+Outcome Expect(bool defined, const std::string& what) {
+  return {defined ? "" : what, {}};
+}
+
+const SweepRow kRows[] = {
+    {"GetVexilonPath",
+     [](fake::World& world) { world.SetRegistration(kCommandLine); },
+     [](fake::World& world) {
+       char path[VX_PATH_BUFFER_SIZE];
+       std::memset(path, kPoison, sizeof path);
+       const int result = GetVexilonPath(path);
+       if (result == 1 && (!IsTerminated(path, sizeof path) || std::strcmp(path, kProgram) != 0)) {
+         return Expect(false, "result 1 without the program path");
+       }
+       return Expect(result == 1 || (result == 0 && world.injectedFailure),
+                     "result " + std::to_string(result));
+     }},
+    {"vxAtoI",
+     [](fake::World&) {},
+     [](fake::World&) { return Expect(vxAtoI("  -42abc") == -42, "wrong integer"); }},
+    {"vxAtoF",
+     [](fake::World&) {},
+     [](fake::World&) { return Expect(vxAtoF("3.5e2") == 350.0, "wrong number"); }},
+};
+
+// A bound far above any export's number of platform calls, so a sweep that never ends
+// fails instead of hanging.
+constexpr int kMaxFailableCalls = 100000;
+
+TEST(FaultSweep, EveryExportSurvivesEachSinglePlatformFailure) {
+  for (const SweepRow& row : kRows) {
+    for (int k = 1;; ++k) {
+      ASSERT_LT(k, kMaxFailableCalls) << row.name << ": the sweep does not end";
+      fake::World world;
+      row.setUp(world);
+      world.failFailableCall = k;
+      const Outcome outcome = row.call(world);
+      const bool reached = world.failableCalls >= k;
+      EXPECT_EQ(outcome.fault, "") << row.name << ", failing call " << k;
+      EXPECT_EQ(world.Held(outcome.delivered), "") << row.name << ", failing call " << k;
+      if (!reached) break;
+    }
+  }
+}
+
+}  // namespace
