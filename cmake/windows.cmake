@@ -30,3 +30,6 @@ endif()
 if(BUILD_TESTING)
   add_subdirectory(tests/system)
 endif()
+
+# Benchmarks (scripts/bench runs them).
+add_subdirectory(bench)
