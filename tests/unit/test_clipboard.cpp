@@ -61,7 +61,8 @@ TEST(ClipboardCapture, NoDataInTheFormatReturnsAtOnce) {
   EXPECT_TRUE(name.Untouched());
   EXPECT_TRUE(world.tempFilesCreated.empty());
   EXPECT_EQ(world.calls.size(), 1u);
-  EXPECT_EQ(world.CallsOf(Op::GetClipboardBlock), std::vector<std::string>{"49423"});
+  EXPECT_EQ(world.CallsOf(Op::GetClipboardBlock),
+            std::vector<std::string>{std::to_string(kFormat)});
 }
 
 TEST(ClipboardCapture, UnlockableBlockIsUnlockedAllTheSame) {

@@ -31,7 +31,9 @@ HGLOBAL MakeCountedBlock(const std::string& data) {
     return nullptr;
   }
   const auto count = static_cast<std::uint32_t>(data.size());
-  for (std::size_t i = 0; i < kCountSize; ++i) bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+  for (std::size_t i = 0; i < kCountSize; ++i) {
+    bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+  }
   std::memcpy(bytes + kCountSize, data.data(), data.size());
   GlobalUnlock(block);
   return block;
