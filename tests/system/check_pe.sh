@@ -6,6 +6,9 @@ dll=$1
 objdump=${2:-i686-w64-mingw32-objdump}
 
 expected="GetVexilonPath
+GetVexilonClipboardDataToSignFile
+GetBaseVexilonFontNumberForMicroStation
+vxGetColorDef
 vxAtoF
 vxAtoI"
 

@@ -21,6 +21,9 @@ const char* const kExports[] = {
     "GetVexilonPath",
     "vxAtoI",
     "vxAtoF",
+    "GetVexilonClipboardDataToSignFile",
+    "GetBaseVexilonFontNumberForMicroStation",
+    "vxGetColorDef",
 };
 
 DWORD WINAPI ReturnSeven(void*) { return 7; }
@@ -88,6 +91,8 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   static const char text[] = "12";
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoI"), text, false), 0);
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
+  unsigned char colors[VX_COLOR_BUFFER_SIZE];
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxGetColorDef"), colors, false), 0);
 }
 
 std::string VersionText(const std::string& block, const char* name) {

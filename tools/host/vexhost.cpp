@@ -12,6 +12,18 @@ const Command kCommands[] = {
     {"atof", "TEXT", "Parses TEXT with vxAtoF and prints the number.", RunAtoF},
     {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.",
      RunPath},
+    {"clipboard", "FORMAT-NAME FILE",
+     "Puts FILE's bytes on the clipboard as a counted block (a 4-byte little-endian count,\n"
+     "then the bytes) in the registered format FORMAT-NAME, calls\n"
+     "GetVexilonClipboardDataToSignFile while the clipboard is open, closes it and prints\n"
+     "the new file's name; exit 1 if no file was written or the clipboard cannot be used.",
+     RunClipboard},
+    {"colors", "", "Prints the 17 colours of vxGetColorDef: index, red, green, blue.",
+     RunColors},
+    {"font-base", "",
+     "Prints the base font number (GetBaseVexilonFontNumberForMicroStation): \"Font Base\"\n"
+     "of [MicroStation Translation] in vexilon.ini in the Windows directory, else 160.",
+     RunFontBase},
 };
 
 void PrintUsage(std::FILE* out) {
