@@ -4,6 +4,7 @@
 // but the one it hands to the host.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -17,6 +18,9 @@ namespace {
 constexpr char kProgram[] = "C:\\Program Files\\Vexilon\\Vexilon.exe";
 constexpr char kCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
 constexpr unsigned char kPoison = 0xCD;
+constexpr unsigned int kClipboardFormat = 0xC123;
+constexpr char kClipboardData[] = "sign bytes";
+constexpr int kFontBase = 12;
 
 // What one call of an export gave: a description of anything undefined about it (empty
 // when the result is one the export may give), and the files that now belong to the host.
@@ -55,6 +59,51 @@ const SweepRow kRows[] = {
        }
        return Expect(result == 1 || (result == 0 && world.injectedFailure),
                      "result " + std::to_string(result));
+     }},
+    {"GetVexilonClipboardDataToSignFile",
+     [](fake::World& world) {
+       fake::GlobalBlock& block = world.clipboard[kClipboardFormat];
+       const std::uint32_t count = sizeof kClipboardData - 1;
+       block.bytes.assign(reinterpret_cast<const unsigned char*>(&count),
+                          reinterpret_cast<const unsigned char*>(&count) + sizeof count);
+       block.bytes.insert(block.bytes.end(), kClipboardData, kClipboardData + count);
+     },
+     [](fake::World& world) {
+       char name[VX_FILE_NAME_SIZE];
+       std::memset(name, kPoison, sizeof name);
+       const int result = GetVexilonClipboardDataToSignFile(&kClipboardFormat, name);
+       if (result == 1) {
+         if (!IsTerminated(name, sizeof name) || world.files.count(name) == 0) {
+           return Expect(false, "result 1 without the file");
+         }
+         if (world.files.at(name) != kClipboardData) return Expect(false, "file bytes differ");
+         return Outcome{"", {name}};
+       }
+       // On 0 the name is untouched or empty: the host never finds a name of no file.
+       const bool untouched = static_cast<unsigned char>(name[0]) == kPoison;
+       return Expect(result == 0 && world.injectedFailure && (untouched || name[0] == '\0'),
+                     "result " + std::to_string(result));
+     }},
+    {"GetBaseVexilonFontNumberForMicroStation",
+     [](fake::World& world) {
+       world.SetProfileValue("vexilon.ini", "MicroStation Translation", "Font Base",
+                             std::to_string(kFontBase));
+     },
+     [](fake::World& world) {
+       const int result = GetBaseVexilonFontNumberForMicroStation();
+       constexpr int kDefault = 160;  // what a failed read falls back on
+       return Expect(result == kFontBase || (world.injectedFailure && result == kDefault),
+                     "font base " + std::to_string(result));
+     }},
+    {"vxGetColorDef",
+     [](fake::World&) {},
+     [](fake::World&) {
+       unsigned char colors[VX_COLOR_BUFFER_SIZE];
+       std::memset(colors, kPoison, sizeof colors);
+       const int count = vxGetColorDef(colors);
+       const bool white = colors[6] == 255 && colors[7] == 255 && colors[8] == 255;
+       return Expect(count == VX_COLOR_COUNT && white && vxGetColorDef(nullptr) == VX_COLOR_COUNT,
+                     "colour table");
      }},
     {"vxAtoI",
      [](fake::World&) {},
