@@ -19,6 +19,7 @@ using systemtest::LoadedDll;
 // Every export of the DLL, by its plain name.
 const char* const kExports[] = {
     "GetVexilonPath",
+    "RunVexilon",
     "vxAtoI",
     "vxAtoF",
 };
@@ -88,6 +89,8 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   static const char text[] = "12";
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoI"), text, false), 0);
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
+  static char path[VX_PATH_BUFFER_SIZE];
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonPath"), path, false), 0);
 }
 
 std::string VersionText(const std::string& block, const char* name) {

@@ -12,6 +12,11 @@ const Command kCommands[] = {
     {"atof", "TEXT", "Parses TEXT with vxAtoF and prints the number.", RunAtoF},
     {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.",
      RunPath},
+    {"run", "",
+     "Calls RunVexilon: activates the running application (restoring it when\n"
+     "minimised), or starts the registered program, or shows the box that says it\n"
+     "needs to be installed. RunVexilon reports nothing; the exit code is 0.",
+     RunLauncher},
 };
 
 void PrintUsage(std::FILE* out) {
