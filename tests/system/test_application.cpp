@@ -81,8 +81,7 @@ bool ReadFileVersionText(const std::string& path, std::string* text) {
   if (!GetFileVersionInfoA(path.c_str(), handle, size, &block[0])) return false;
   void* value = nullptr;
   UINT length = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) ||
-      length < 4) {
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4) {
     return false;
   }
   WORD entry[2];
@@ -103,8 +102,8 @@ TEST(StandinVersions, EachVariantCarriesTheVersionTheProbeReads) {
     const char* variant;
     const char* text;
     float version;
-  } cases[] = {{"", "3.10", 3.1f}, {"3.09", "3.09", 3.09f}, {"2.5", "2.5", 2.5f},
-               {"1.0", "1.0", 1.0f}};
+  } cases[] = {
+      {"", "3.10", 3.1f}, {"3.09", "3.09", 3.09f}, {"2.5", "2.5", 2.5f}, {"1.0", "1.0", 1.0f}};
   for (const auto& c : cases) {
     std::string text;
     ASSERT_TRUE(ReadFileVersionText(systemtest::StandinPath(c.variant), &text)) << c.variant;
@@ -272,8 +271,8 @@ class DialogWatcher {
 class OwnWindow {
  public:
   OwnWindow()
-      : window_(CreateWindowExA(0, "STATIC", "system test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                0, 200, 100, nullptr, nullptr, nullptr, nullptr)) {}
+      : window_(CreateWindowExA(0, "STATIC", "system test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                200, 100, nullptr, nullptr, nullptr, nullptr)) {}
   ~OwnWindow() { DestroyWindow(window_); }
   OwnWindow(const OwnWindow&) = delete;
   OwnWindow& operator=(const OwnWindow&) = delete;
@@ -317,9 +316,8 @@ TEST_F(Launcher, ActivatesARunningCopyAndStartsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StandinsClosedAtEnd closeWronglyStarted;
-    Registration registration = c.registered
-                                    ? Registration(systemtest::StandinPath() + " \"%1\"")
-                                    : Registration();
+    Registration registration =
+        c.registered ? Registration(systemtest::StandinPath() + " \"%1\"") : Registration();
     RunningStandin running(c.show);
     ASSERT_NE(running.Window(), nullptr);
     EXPECT_EQ(IsIconic(running.Window()) != 0, c.show == SW_SHOWMINNOACTIVE);

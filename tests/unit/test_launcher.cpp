@@ -89,7 +89,8 @@ TEST(Launcher, EveryFailureEndsInOneDefinedOutcome) {
     EXPECT_EQ(world.Held(), "") << "fail call " << k;
     // Without a window found, either the program is offered to the shell or the user
     // is told: never both, never neither.
-    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u) << "fail call " << k;
+    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u)
+        << "fail call " << k;
     if (!world.injectedFailure) break;
   }
 }

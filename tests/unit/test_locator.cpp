@@ -85,7 +85,10 @@ TEST(Locator, ClosesTheKeyWhenTheValueCannotBeRead) {
     void (*setUp)(fake::World&);
   };
   const Case cases[] = {
-      {"no default value", [](fake::World& w) { w.classesRoot[kKey] = {false, ""}; }},
+      {"no default value",
+       [](fake::World& w) {
+         w.classesRoot[kKey] = {false, ""};
+       }},
       {"reading fails",
        [](fake::World& w) {
          w.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
@@ -93,7 +96,10 @@ TEST(Locator, ClosesTheKeyWhenTheValueCannotBeRead) {
        }},
       {"512 characters and the terminator",
        [](fake::World& w) { w.SetRegistration(std::string(508, 'a') + ".exe"); }},
-      {"512 bytes, no terminator", [](fake::World& w) { w.classesRoot[kKey] = {true, std::string(512, 'a')}; }},
+      {"512 bytes, no terminator",
+       [](fake::World& w) {
+         w.classesRoot[kKey] = {true, std::string(512, 'a')};
+       }},
   };
   for (const Case& c : cases) {
     fake::World world;
