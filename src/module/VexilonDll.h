@@ -69,6 +69,15 @@ int VXAPI vxGetColorDef(unsigned char* buffer);
    vxAtoI parses; 160 when the file or the key is absent. Read afresh on every call. */
 int VXAPI GetBaseVexilonFontNumberForMicroStation(void);
 
+/* Brings the Vexilon application up for the user. A running copy (a top-level window of
+   the class "VexilonMain") is brought to the foreground, and restored when minimised;
+   nothing is started then, even without a registration. Otherwise the registered program
+   (GetVexilonPath) is started shown, with no parameters; a failed start is silent. With
+   no registration a modal information box on the calling thread tells the user that the
+   application needs to be installed, and the call returns once it is dismissed. */
+void VXAPI RunVexilon(void);
+
+typedef void(VXAPI* PFN_RunVexilon)(void);
 typedef int(VXAPI* PFN_GetVexilonPath)(char* path);
 typedef int(VXAPI* PFN_vxAtoI)(const char* text);
 typedef double(VXAPI* PFN_vxAtoF)(const char* text);

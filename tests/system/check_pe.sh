@@ -9,6 +9,7 @@ expected="GetVexilonPath
 GetVexilonClipboardDataToSignFile
 GetBaseVexilonFontNumberForMicroStation
 vxGetColorDef
+RunVexilon
 vxAtoF
 vxAtoI"
 

@@ -19,6 +19,7 @@ using systemtest::LoadedDll;
 // Every export of the DLL, by its plain name.
 const char* const kExports[] = {
     "GetVexilonPath",
+    "RunVexilon",
     "vxAtoI",
     "vxAtoF",
     "GetVexilonClipboardDataToSignFile",
@@ -93,6 +94,8 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
   unsigned char colors[VX_COLOR_BUFFER_SIZE];
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxGetColorDef"), colors, false), 0);
+  static char path[VX_PATH_BUFFER_SIZE];
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonPath"), path, false), 0);
 }
 
 std::string VersionText(const std::string& block, const char* name) {

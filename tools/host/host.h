@@ -38,3 +38,4 @@ int RunPath(HMODULE dll, int argc, char** argv);
 int RunClipboard(HMODULE dll, int argc, char** argv);
 int RunColors(HMODULE dll, int argc, char** argv);
 int RunFontBase(HMODULE dll, int argc, char** argv);
+int RunLauncher(HMODULE dll, int argc, char** argv);

@@ -24,6 +24,11 @@ const Command kCommands[] = {
      "Prints the base font number (GetBaseVexilonFontNumberForMicroStation): \"Font Base\"\n"
      "of [MicroStation Translation] in vexilon.ini in the Windows directory, else 160.",
      RunFontBase},
+    {"run", "",
+     "Calls RunVexilon: activates the running application (restoring it when\n"
+     "minimised), or starts the registered program, or shows the box that says it\n"
+     "needs to be installed. RunVexilon reports nothing; the exit code is 0.",
+     RunLauncher},
 };
 
 void PrintUsage(std::FILE* out) {
