@@ -19,6 +19,7 @@ using systemtest::LoadedDll;
 // Every export of the DLL, by its plain name.
 const char* const kExports[] = {
     "GetVexilonPath",
+    "GetVexilonTranslation",
     "vxAtoI",
     "vxAtoF",
 };
@@ -88,6 +89,12 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   static const char text[] = "12";
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoI"), text, false), 0);
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
+  // A request refused at once (its FileIn holds a line break) starts nothing.
+  static TranslationRequest refused = {"a\nb", "", "", 1.0, 1.0, 0};
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonTranslation"), &refused,
+                                  false),
+            0);
+  EXPECT_EQ(refused.HasError, 1);
 }
 
 std::string VersionText(const std::string& block, const char* name) {
