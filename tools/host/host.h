@@ -35,3 +35,4 @@ struct Command {
 int RunAtoI(HMODULE dll, int argc, char** argv);
 int RunAtoF(HMODULE dll, int argc, char** argv);
 int RunPath(HMODULE dll, int argc, char** argv);
+int RunTranslate(HMODULE dll, int argc, char** argv);
