@@ -61,10 +61,39 @@ int VXAPI GetVexilonPath(char* path);
    refused, or no temporary file could be made). */
 int VXAPI GetVexilonTranslation(TranslationRequest* request);
 
+/* Writes the data of the clipboard block in the format *format to a new temporary file
+   (prefix "VX", in the user's temporary directory) and puts the file's full name into
+   fileName (at least VX_FILE_NAME_SIZE bytes). The block is a 32-bit little-endian count
+   N followed by N bytes; the file holds exactly those N bytes (N = 0 gives an empty
+   file). The host must have opened the clipboard and closes it afterwards; the DLL never
+   opens, closes or frees the clipboard or the block.
+   Returns 1 when the file was written whole; from then on it is the host's.
+   Returns 0 and leaves fileName untouched, with no file made, when the clipboard holds
+   no data in the format, the data cannot be locked, the block is shorter than its count
+   or the count exceeds the bytes that follow it, or the temporary directory is unknown.
+   Returns 0 with fileName holding the empty text when the file could not be made,
+   opened or written whole: the partial file is deleted. Should that deletion fail,
+   fileName still names the file left behind. */
+int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* format, char* fileName);
+
+/* Writes the colour table into buffer (at least VX_COLOR_BUFFER_SIZE bytes): for entry i
+   of the VX_COLOR_COUNT entries, red, green and blue at bytes 3i, 3i+1 and 3i+2. With a
+   null buffer writes nothing. Returns VX_COLOR_COUNT (17) in every case. */
+int VXAPI vxGetColorDef(unsigned char* buffer);
+
+/* The base font number for the MicroStation translation: the key "Font Base" of the
+   section "MicroStation Translation" of vexilon.ini in the Windows directory, parsed as
+   vxAtoI parses; 160 when the file or the key is absent. Read afresh on every call. */
+int VXAPI GetBaseVexilonFontNumberForMicroStation(void);
+
 typedef int(VXAPI* PFN_GetVexilonPath)(char* path);
 typedef int(VXAPI* PFN_GetVexilonTranslation)(TranslationRequest* request);
 typedef int(VXAPI* PFN_vxAtoI)(const char* text);
 typedef double(VXAPI* PFN_vxAtoF)(const char* text);
+typedef int(VXAPI* PFN_GetVexilonClipboardDataToSignFile)(const unsigned int* format,
+                                                         char* fileName);
+typedef int(VXAPI* PFN_vxGetColorDef)(unsigned char* buffer);
+typedef int(VXAPI* PFN_GetBaseVexilonFontNumberForMicroStation)(void);
 
 #ifdef __cplusplus
 }

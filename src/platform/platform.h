@@ -141,4 +141,11 @@ void Pause(std::uint32_t milliseconds);
 constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
 constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH
 
+// The prefix of every temporary file the DLL makes.
+constexpr char kTempFilePrefix[] = "VX";
+
+// Capacity of every text read from a profile file: at most 255 characters and the
+// terminator.
+constexpr std::uint32_t kProfileTextCapacity = 256;
+
 }  // namespace platform

@@ -7,6 +7,9 @@ objdump=${2:-i686-w64-mingw32-objdump}
 
 expected="GetVexilonPath
 GetVexilonTranslation
+GetVexilonClipboardDataToSignFile
+GetBaseVexilonFontNumberForMicroStation
+vxGetColorDef
 vxAtoF
 vxAtoI"
 

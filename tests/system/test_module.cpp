@@ -22,6 +22,9 @@ const char* const kExports[] = {
     "GetVexilonTranslation",
     "vxAtoI",
     "vxAtoF",
+    "GetVexilonClipboardDataToSignFile",
+    "GetBaseVexilonFontNumberForMicroStation",
+    "vxGetColorDef",
 };
 
 DWORD WINAPI ReturnSeven(void*) { return 7; }
@@ -95,6 +98,8 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
                                   false),
             0);
   EXPECT_EQ(refused.HasError, 1);
+  unsigned char colors[VX_COLOR_BUFFER_SIZE];
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxGetColorDef"), colors, false), 0);
 }
 
 std::string VersionText(const std::string& block, const char* name) {

@@ -36,3 +36,6 @@ int RunAtoI(HMODULE dll, int argc, char** argv);
 int RunAtoF(HMODULE dll, int argc, char** argv);
 int RunPath(HMODULE dll, int argc, char** argv);
 int RunTranslate(HMODULE dll, int argc, char** argv);
+int RunClipboard(HMODULE dll, int argc, char** argv);
+int RunColors(HMODULE dll, int argc, char** argv);
+int RunFontBase(HMODULE dll, int argc, char** argv);

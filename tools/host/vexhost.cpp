@@ -18,6 +18,18 @@ const Command kCommands[] = {
      "a full stop as decimal point), and prints FileOut, ErrorMessage and HasError.\n"
      "Exit 0 when HasError is 0, 1 otherwise.",
      RunTranslate},
+    {"clipboard", "FORMAT-NAME FILE",
+     "Puts FILE's bytes on the clipboard as a counted block (a 4-byte little-endian count,\n"
+     "then the bytes) in the registered format FORMAT-NAME, calls\n"
+     "GetVexilonClipboardDataToSignFile while the clipboard is open, closes it and prints\n"
+     "the new file's name; exit 1 if no file was written or the clipboard cannot be used.",
+     RunClipboard},
+    {"colors", "", "Prints the 17 colours of vxGetColorDef: index, red, green, blue.",
+     RunColors},
+    {"font-base", "",
+     "Prints the base font number (GetBaseVexilonFontNumberForMicroStation): \"Font Base\"\n"
+     "of [MicroStation Translation] in vexilon.ini in the Windows directory, else 160.",
+     RunFontBase},
 };
 
 void PrintUsage(std::FILE* out) {

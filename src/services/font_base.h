@@ -1,0 +1,14 @@
+// The base font number for the MicroStation translation, from the settings file.
+#pragma once
+
+namespace services {
+
+// The settings file, named without a directory: the platform looks for it where it keeps
+// such files (the Windows directory).
+constexpr char kSettingsFile[] = "vexilon.ini";
+constexpr char kFontBaseSection[] = "MicroStation Translation";
+constexpr char kFontBaseKey[] = "Font Base";
+// What the font base is when the file or the key is absent.
+constexpr char kFontBaseDefault[] = "160";
+
+}  // namespace services

@@ -1,0 +1,306 @@
+// GetVexilonClipboardDataToSignFile against the fake clipboard and file system: the counted
+// block checked against its size, the file written whole or removed, the lock and the
+// handle released on every path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VexilonDll.h"
+#include "clipboard_capture.h"
+#include "fake_platform.h"
+
+namespace {
+
+using fake::Op;
+
+constexpr unsigned int kFormat = 0xC10F;
+constexpr char kPoison = '#';
+
+std::vector<unsigned char> CountBytes(std::uint32_t count) {
+  return {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+          static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
+}
+
+// A counted block: the count, then the data.
+std::vector<unsigned char> Counted(const std::string& data) {
+  std::vector<unsigned char> block = CountBytes(static_cast<std::uint32_t>(data.size()));
+  block.insert(block.end(), data.begin(), data.end());
+  return block;
+}
+
+// Every byte value, several times over, NULs and line ends included.
+std::string AllByteValues(std::size_t length) {
+  std::string data(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<char>(i * 7 + i / 256);
+  return data;
+}
+
+// The host's buffer for the file name, filled with a pattern so that "untouched" shows.
+struct HostName {
+  HostName() { std::memset(text, kPoison, sizeof text); }
+  bool Untouched() const {
+    for (char c : text) {
+      if (c != kPoison) return false;
+    }
+    return true;
+  }
+  char text[VX_FILE_NAME_SIZE];
+};
+
+int Capture(HostName& name) { return GetVexilonClipboardDataToSignFile(&kFormat, name.text); }
+
+TEST(ClipboardCapture, NoDataInTheFormatReturnsAtOnce) {
+  fake::World world;
+  world.clipboard[kFormat + 1].bytes = Counted("other format");
+  HostName name;
+  EXPECT_EQ(Capture(name), 0);
+  EXPECT_TRUE(name.Untouched());
+  EXPECT_TRUE(world.tempFilesCreated.empty());
+  EXPECT_EQ(world.calls.size(), 1u);
+  EXPECT_EQ(world.CallsOf(Op::GetClipboardBlock),
+            std::vector<std::string>{std::to_string(kFormat)});
+}
+
+TEST(ClipboardCapture, UnlockableBlockIsUnlockedAllTheSame) {
+  fake::World world;
+  world.clipboard[kFormat].bytes = Counted("data");
+  world.clipboard[kFormat].lockable = false;
+  HostName name;
+  EXPECT_EQ(Capture(name), 0);
+  EXPECT_TRUE(name.Untouched());
+  EXPECT_TRUE(world.tempFilesCreated.empty());
+  EXPECT_EQ(world.clipboard[kFormat].unlockCalls, 1);
+  EXPECT_EQ(world.Held(), "");
+}
+
+TEST(ClipboardCapture, WritesExactlyTheDataBytesToANewVxFile) {
+  struct Case {
+    const char* what;
+    std::string data;
+    std::size_t trailing;  // bytes after the data that the block holds as well
+  };
+  const Case cases[] = {
+      {"count 0: an empty file", "", 0},
+      {"a few bytes", "sign", 0},
+      {"every byte value", AllByteValues(70000), 0},
+      {"a block larger than 4 + N", "abc", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    std::vector<unsigned char> bytes = Counted(c.data);
+    bytes.insert(bytes.end(), c.trailing, 0xEE);
+    world.clipboard[kFormat].bytes = bytes;
+    HostName name;
+
+    ASSERT_EQ(Capture(name), 1);
+    ASSERT_EQ(world.tempFilesCreated.size(), 1u);
+    EXPECT_STREQ(name.text, world.tempFilesCreated[0].c_str());
+    EXPECT_EQ(world.CallsOf(Op::CreateTempFile), std::vector<std::string>{"C:\\Temp\\|VX"});
+    EXPECT_EQ(world.CallsOf(Op::OpenFileForWriting), std::vector<std::string>{name.text});
+    EXPECT_TRUE(world.files.at(name.text) == c.data) << "the file differs from the data";
+    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, 1);
+    EXPECT_EQ(world.Held({name.text}), "");
+  }
+}
+
+TEST(ClipboardCapture, ClosesTheFileBeforeUnlockingTheBlock) {
+  fake::World world;
+  world.clipboard[kFormat].bytes = Counted("data");
+  HostName name;
+  ASSERT_EQ(Capture(name), 1);
+  std::vector<Op> releases;
+  for (const fake::Call& call : world.calls) {
+    if (call.op == Op::CloseFile || call.op == Op::UnlockMemory) releases.push_back(call.op);
+  }
+  EXPECT_EQ(releases, (std::vector<Op>{Op::CloseFile, Op::UnlockMemory}));
+}
+
+// Blocks whose count does not fit would make the DLL read past their end.
+TEST(ClipboardCapture, RefusesABlockItsCountDoesNotFit) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::optional<std::size_t> reportedSize;
+  };
+  std::vector<unsigned char> oneShort = Counted("12345");
+  oneShort.pop_back();
+  std::vector<unsigned char> huge = CountBytes(0xFFFFFFFFu);
+  huge.resize(16);
+  const Case cases[] = {
+      {"an empty block", {}, std::nullopt},
+      {"three bytes", {1, 0, 0}, std::nullopt},
+      {"a count one larger than the data", oneShort, std::nullopt},
+      {"the largest count on a small block", huge, std::nullopt},
+      {"a size below the count", Counted("abc"), 3},
+      {"a block whose size is not known", Counted("abc"), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    world.clipboard[kFormat].bytes = c.bytes;
+    world.clipboard[kFormat].reportedSize = c.reportedSize;
+    HostName name;
+
+    EXPECT_EQ(Capture(name), 0);
+    EXPECT_TRUE(name.Untouched());
+    EXPECT_TRUE(world.tempFilesCreated.empty());
+    EXPECT_EQ(world.CountOf(Op::GetTempDirectory), 0);
+    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, 1);
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
+TEST(ClipboardCapture, ShortWritesContinueWhereTheyStopped) {
+  fake::World world;
+  world.clipboard[kFormat].bytes = Counted("0123456789");
+  world.writeAmount = [](std::uint32_t asked) { return asked < 3 ? asked : 3; };
+  HostName name;
+  ASSERT_EQ(Capture(name), 1);
+  EXPECT_EQ(world.writeRequests, (std::vector<std::uint32_t>{10, 7, 4, 1}));
+  EXPECT_EQ(world.files.at(name.text), "0123456789");
+  EXPECT_EQ(world.Held({name.text}), "");
+}
+
+// No request asks for more than 2147483647 bytes, and one asks for less only when the
+// rest is less. The fake counts the bytes without keeping them.
+TEST(ClipboardCapture, WritesInRequestsOfAtMostTheLargestSignedCount) {
+  struct Case {
+    const char* what;
+    std::uint32_t count;
+    std::uint32_t writeLimit;  // what one write writes at most
+    std::vector<std::uint32_t> requests;
+  };
+  const Case cases[] = {
+      {"the largest count", 0xFFFFFFFFu, 0xFFFFFFFFu, {2147483647u, 2147483647u, 1u}},
+      {"exactly one full request", 2147483647u, 0xFFFFFFFFu, {2147483647u}},
+      {"one more than a full request", 2147483648u, 0xFFFFFFFFu, {2147483647u, 1u}},
+      {"short writes", 3000000000u, 1000000000u, {2147483647u, 2000000000u, 1000000000u}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    world.keepWrittenBytes = false;
+    world.clipboard[kFormat].bytes = CountBytes(c.count);
+    world.clipboard[kFormat].reportedSize = clipboard::kCountSize + std::size_t{c.count};
+    const std::uint32_t limit = c.writeLimit;
+    world.writeAmount = [limit](std::uint32_t asked) { return asked < limit ? asked : limit; };
+    HostName name;
+
+    EXPECT_EQ(Capture(name), 1);
+    EXPECT_EQ(world.writeRequests, c.requests);
+    EXPECT_EQ(world.Held({name.text}), "");
+  }
+}
+
+// A host must never receive a truncated sign file reported as written.
+TEST(ClipboardCapture, AFileNotWrittenWholeIsRemoved) {
+  struct Case {
+    const char* what;
+    std::optional<Op> failing;  // the operation whose nth call fails
+    int nth;
+    int writeNothingFrom;  // the write from which on nothing is written (0: none)
+    int writes;            // the writes asked for in all
+    bool nameMade;         // whether a name was made before the failure
+  };
+  const Case cases[] = {
+      {"the first write fails", Op::WriteToFile, 1, 0, 1, true},
+      {"a later write fails", Op::WriteToFile, 3, 0, 3, true},
+      {"the first write writes nothing", std::nullopt, 0, 1, 1, true},
+      {"a later write writes nothing", std::nullopt, 0, 2, 2, true},
+      {"the file cannot be opened", Op::OpenFileForWriting, 1, 0, 0, true},
+      {"no temporary name can be made", Op::CreateTempFile, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    world.clipboard[kFormat].bytes = Counted("0123456789");
+    if (c.failing) world.failOnNthCall[*c.failing] = c.nth;
+    int write = 0;
+    const int nothingFrom = c.writeNothingFrom;
+    world.writeAmount = [&write, nothingFrom](std::uint32_t asked) -> std::uint32_t {
+      ++write;
+      if (nothingFrom != 0 && write >= nothingFrom) return 0;
+      return asked < 4 ? asked : 4;
+    };
+    HostName name;
+
+    EXPECT_EQ(Capture(name), 0);
+    EXPECT_EQ(world.CountOf(Op::WriteToFile), c.writes) << "the loop goes on after a stop";
+    EXPECT_EQ(name.text[0], '\0') << "the host is left a name";
+    EXPECT_EQ(world.tempFilesCreated.size(), c.nameMade ? 1u : 0u);
+    EXPECT_EQ(world.CountOf(Op::DeleteFileNamed), c.nameMade ? 1 : 0);
+    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, 1);
+    EXPECT_EQ(world.Held(), "");  // no temporary file left either
+  }
+}
+
+TEST(ClipboardCapture, WithoutATemporaryDirectoryNothingIsMade) {
+  struct Case {
+    const char* what;
+    bool fails;
+    std::string directory;
+  };
+  const Case cases[] = {
+      {"the directory cannot be read", true, "C:\\Temp\\"},
+      {"the directory does not fit 260 bytes", false, "C:\\" + std::string(257, 'd')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    world.clipboard[kFormat].bytes = Counted("data");
+    world.tempDirectory = c.directory;
+    if (c.fails) world.failAlways.insert(Op::GetTempDirectory);
+    HostName name;
+
+    EXPECT_EQ(Capture(name), 0);
+    EXPECT_TRUE(name.Untouched());
+    EXPECT_EQ(world.CountOf(Op::CreateTempFile), 0);
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
+TEST(ClipboardCapture, APartialFileThatCannotBeDeletedKeepsItsName) {
+  fake::World world;
+  world.clipboard[kFormat].bytes = Counted("data");
+  world.failAlways.insert(Op::WriteToFile);
+  world.failAlways.insert(Op::DeleteFileNamed);
+  HostName name;
+  EXPECT_EQ(Capture(name), 0);
+  ASSERT_EQ(world.tempFilesCreated.size(), 1u);
+  EXPECT_STREQ(name.text, world.tempFilesCreated[0].c_str());
+  EXPECT_EQ(world.Held({name.text}), "");  // the lock and the handle are released all the same
+}
+
+// Fails each failable call in turn: every path gives 0 or 1, releases the lock and the
+// handle, and leaves a file only when it hands it over whole.
+TEST(ClipboardCapture, EveryFailureReleasesWhatWasTaken) {
+  const std::string data = AllByteValues(600);
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k));
+    fake::World world;
+    world.clipboard[kFormat].bytes = Counted(data);
+    world.writeAmount = [](std::uint32_t asked) { return asked < 256 ? asked : 256; };
+    world.failFailableCall = k;
+    HostName name;
+
+    const int result = Capture(name);
+    if (!world.injectedFailure) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(world.CountOf(Op::WriteToFile), 3) << "the sweep has passed every write";
+      EXPECT_TRUE(world.files.at(name.text) == data);
+      EXPECT_EQ(world.Held({name.text}), "");
+      break;
+    }
+    EXPECT_EQ(result, 0) << "reported written after a failure";
+    EXPECT_TRUE(name.Untouched() || name.text[0] == '\0') << "the host is left a name";
+    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, world.CountOf(Op::LockMemory));
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
+}  // namespace
