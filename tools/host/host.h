@@ -35,6 +35,7 @@ struct Command {
 int RunAtoI(HMODULE dll, int argc, char** argv);
 int RunAtoF(HMODULE dll, int argc, char** argv);
 int RunPath(HMODULE dll, int argc, char** argv);
+int RunTranslate(HMODULE dll, int argc, char** argv);
 int RunClipboard(HMODULE dll, int argc, char** argv);
 int RunColors(HMODULE dll, int argc, char** argv);
 int RunFontBase(HMODULE dll, int argc, char** argv);
