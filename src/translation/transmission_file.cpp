@@ -6,7 +6,6 @@
 namespace translation {
 namespace {
 
-constexpr char kPrefix[] = "VX";
 constexpr char kSection[] = "Vexilon Transmission File";
 
 constexpr char kCommandKey[] = "Command";
@@ -54,7 +53,7 @@ TransmissionFile::Creation TransmissionFile::Create() {
     directory_[0] = '\0';
     return Creation::NoTempDirectory;
   }
-  if (CreateTempFile(directory_, kPrefix, name_) == 0) return Creation::NoFile;
+  if (CreateTempFile(directory_, kTempFilePrefix, name_) == 0) return Creation::NoFile;
   held_ = true;
 
   name_[kTempNameCapacity - 1] = '\0';  // the platform's name fits; never read past it

@@ -10,9 +10,8 @@
 
 namespace translation {
 
-// The capacity of every text read from the transmission file, and of the host's text
-// fields: at most 255 characters and the terminator.
-constexpr std::size_t kProfileTextCapacity = 256;
+// Every text read from the transmission file: at most 255 characters and the terminator.
+using platform::kProfileTextCapacity;
 
 // Eleven characters ("-2147483648") and the terminator.
 constexpr std::size_t kIntegerTextCapacity = 12;
