@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,6 +22,10 @@ constexpr unsigned char kPoison = 0xCD;
 constexpr unsigned int kClipboardFormat = 0xC123;
 constexpr char kClipboardData[] = "sign bytes";
 constexpr int kFontBase = 12;
+constexpr char kSection[] = "Vexilon Transmission File";
+constexpr char kSignDocument[] = "D:\\Signs\\front.vxn";
+constexpr char kTranslated[] = "D:\\Signs\\front.isf";
+constexpr char kPoisonText = 'P';
 
 // What one call of an export gave: a description of anything undefined about it (empty
 // when the result is one the export may give), and the files that now belong to the host.
@@ -47,6 +52,44 @@ Outcome Expect(bool defined, const std::string& what) {
   return {defined ? "" : what, {}};
 }
 
+// The operation of the call that was made to fail (the k-th failable one).
+std::optional<fake::Op> FailedOp(const fake::World& world) {
+  int failable = 0;
+  for (const fake::Call& call : world.calls) {
+    if (fake::IsFailable(call.op) && ++failable == world.failFailableCall) return call.op;
+  }
+  return std::nullopt;
+}
+
+// The installed application: registered, with a version that may translate.
+void Install(fake::World& world) {
+  world.SetRegistration(kCommandLine);
+  world.AddProgram(kProgram, 0x0409, 1252, std::string("3.10"));
+}
+
+// What RunVexilon did is one of its outcomes: the window activated (and restored when it
+// was minimised) with nothing started, or the program started shown, or the box shown.
+Outcome JudgeLaunch(const fake::World& world, bool windowExists) {
+  const bool activated = windowExists && world.windows.at("VexilonMain").foreground;
+  const std::size_t starts = world.shellStarts.size();
+  const std::size_t boxes = world.messageBoxes.size();
+  if (activated) return Expect(starts == 0 && boxes == 0, "activated and started or told");
+  // A start that fails is silent.
+  if (starts + boxes == 0) {
+    return Expect(FailedOp(world) == fake::Op::ShellOpen, "neither started nor told");
+  }
+  if (starts + boxes != 1) return Expect(false, "started or told more than once");
+  if (starts == 1) {
+    const fake::ShellStart& start = world.shellStarts[0];
+    return Expect(start.file == kProgram && start.parameters.empty() && !start.directoryIsNull &&
+                      start.show == platform::ShowState::Show,
+                  "started otherwise than shown with no parameters");
+  }
+  // A window search or a locator that failed may lead here; without a failure only the
+  // full path's outcome counts.
+  return Expect(world.injectedFailure, "told the user although installed");
+}
+
 const SweepRow kRows[] = {
     {"GetVexilonPath",
      [](fake::World& world) { world.SetRegistration(kCommandLine); },
@@ -59,6 +102,78 @@ const SweepRow kRows[] = {
        }
        return Expect(result == 1 || (result == 0 && world.injectedFailure),
                      "result " + std::to_string(result));
+     }},
+    {"RunVexilon, running and minimised",
+     [](fake::World& world) {
+       Install(world);
+       world.windows["VexilonMain"].minimised = true;
+     },
+     [](fake::World& world) {
+       RunVexilon();
+       const fake::Window& window = world.windows.at("VexilonMain");
+       if (!world.injectedFailure && (!window.foreground || window.minimised)) {
+         return Expect(false, "window not brought up");
+       }
+       return JudgeLaunch(world, true);
+     }},
+    {"RunVexilon, not running",
+     [](fake::World& world) { Install(world); },
+     [](fake::World& world) {
+       RunVexilon();
+       if (!world.injectedFailure && world.shellStarts.size() != 1) {
+         return Expect(false, "program not started");
+       }
+       return JudgeLaunch(world, false);
+     }},
+    {"GetVexilonTranslation",
+     [](fake::World& world) {
+       Install(world);
+       // The application answers at once into the file named by its parameter.
+       world.onShellOpen = [&world](const fake::ShellStart& start) {
+         const std::string file = start.parameters.substr(1, start.parameters.size() - 2);
+         world.SetProfileValue(file, kSection, "File Out", kTranslated);
+         world.SetProfileValue(file, kSection, "Error Message", "");
+         world.SetProfileValue(file, kSection, "Transmission Complete", "Yes");
+       };
+     },
+     [](fake::World& world) {
+       TranslationRequest request;
+       std::memset(&request, 0, sizeof request);
+       std::strcpy(request.FileIn, kSignDocument);
+       std::memset(request.FileOut, kPoisonText, sizeof request.FileOut);
+       std::memset(request.ErrorMessage, kPoisonText, sizeof request.ErrorMessage);
+       request.DrawingScale = 48.0;
+       request.TextSize = 12.7;
+       request.HasError = -1;
+       const int result = GetVexilonTranslation(&request);
+
+       if (!IsTerminated(request.ErrorMessage, sizeof request.ErrorMessage)) {
+         return Expect(false, "ErrorMessage unterminated");
+       }
+       const bool started = !world.shellStarts.empty();
+       const bool fileOutUntouched =
+           std::string(request.FileOut, sizeof request.FileOut) ==
+           std::string(sizeof request.FileOut, kPoisonText);
+       if (started ? !IsTerminated(request.FileOut, sizeof request.FileOut) : !fileOutUntouched) {
+         return Expect(false, "FileOut written where it must not be, or unterminated");
+       }
+       if (request.HasError != (std::strlen(request.ErrorMessage) > 1 ? 1 : 0)) {
+         return Expect(false, "HasError " + std::to_string(request.HasError));
+       }
+       if (!world.injectedFailure) {
+         return Expect(result == 1 && std::strcmp(request.FileOut, kTranslated) == 0 &&
+                           request.HasError == 0,
+                       "the answer not delivered");
+       }
+       // Result 0 says no transmission file was deleted: none was made, or its deletion
+       // failed, and only then may it stay.
+       if (result == 0) {
+         const bool deletionFailed = FailedOp(world) == fake::Op::DeleteFileNamed;
+         const bool noneMade = world.tempFilesCreated.empty();
+         return Outcome{deletionFailed || noneMade ? "" : "result 0 with the file deletable",
+                        {world.tempFilesCreated.begin(), world.tempFilesCreated.end()}};
+       }
+       return Expect(result == 1, "result " + std::to_string(result));
      }},
     {"GetVexilonClipboardDataToSignFile",
      [](fake::World& world) {
