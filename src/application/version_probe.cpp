@@ -1,6 +1,8 @@
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "guards.h"
 #include "locator.h"
@@ -15,6 +17,23 @@ constexpr char kFileVersionName[] = "FileVersion";
 
 // One translation entry: a 16-bit language identifier, then a 16-bit code page.
 constexpr std::uint32_t kTranslationEntrySize = 4;
+
+// The smallest magnitude that rounds to infinity in single precision: the largest float
+// plus half its last place (a tie rounds to the even infinity).
+constexpr double kSingleOverflow = 0x1.ffffffp127;
+
+// Narrows as the hardware does (round to nearest, infinity beyond the range). C++ leaves
+// a cast of a double beyond float's range undefined, and a version text such as "1e39"
+// must still give a defined answer.
+float ToSinglePrecision(double value) {
+  const float sign = std::signbit(value) ? -1.0f : 1.0f;
+  const double magnitude = std::fabs(value);
+  if (magnitude >= kSingleOverflow) return sign * std::numeric_limits<float>::infinity();
+  if (magnitude > std::numeric_limits<float>::max()) {
+    return sign * std::numeric_limits<float>::max();
+  }
+  return static_cast<float>(value);
+}
 
 }  // namespace
 
@@ -47,7 +66,7 @@ float ReadProgramVersion(const char* path) {
   if (!QueryVersionValue(block.Get(), subBlock, &value, &length) || value == nullptr) {
     return kNoVersion;
   }
-  return static_cast<float>(numbers::ParseDecimal(static_cast<const char*>(value), length));
+  return ToSinglePrecision(numbers::ParseDecimal(static_cast<const char*>(value), length));
 }
 
 }  // namespace application

@@ -44,6 +44,23 @@ double VXAPI vxAtoF(const char* text);
    usable (it is untouched when there is no registration). */
 int VXAPI GetVexilonPath(char* path);
 
+/* Asks the Vexilon application to translate the sign document request->FileIn (a path of
+   at most 255 characters) with request->DrawingScale and request->TextSize, which are
+   passed on with their fractions discarded. Blocks for as long as the application takes,
+   up to about 30 seconds. The host owns the record; the DLL only reads FileIn,
+   DrawingScale and TextSize.
+
+   On return ErrorMessage holds the application's message or the reason why there is no
+   translation (empty on success; at most 255 characters), and HasError is 1 when that
+   message has more than one character, else 0. FileOut receives the translated file's path
+   only when the application was started; otherwise it keeps what the host put there. A
+   FileIn holding a line break is refused before anything is written or started.
+
+   Returns 1 when the request's temporary transmission file was made and deleted again at
+   the end; 0 when its deletion failed, or when no such file was made (the request was
+   refused, or no temporary file could be made). */
+int VXAPI GetVexilonTranslation(TranslationRequest* request);
+
 /* Writes the data of the clipboard block in the format *format to a new temporary file
    (prefix "VX", in the user's temporary directory) and puts the file's full name into
    fileName (at least VX_FILE_NAME_SIZE bytes). The block is a 32-bit little-endian count
@@ -69,7 +86,17 @@ int VXAPI vxGetColorDef(unsigned char* buffer);
    vxAtoI parses; 160 when the file or the key is absent. Read afresh on every call. */
 int VXAPI GetBaseVexilonFontNumberForMicroStation(void);
 
+/* Brings the Vexilon application up for the user. A running copy (a top-level window of
+   the class "VexilonMain") is brought to the foreground, and restored when minimised;
+   nothing is started then, even without a registration. Otherwise the registered program
+   (GetVexilonPath) is started shown, with no parameters; a failed start is silent. With
+   no registration a modal information box on the calling thread tells the user that the
+   application needs to be installed, and the call returns once it is dismissed. */
+void VXAPI RunVexilon(void);
+
+typedef void(VXAPI* PFN_RunVexilon)(void);
 typedef int(VXAPI* PFN_GetVexilonPath)(char* path);
+typedef int(VXAPI* PFN_GetVexilonTranslation)(TranslationRequest* request);
 typedef int(VXAPI* PFN_vxAtoI)(const char* text);
 typedef double(VXAPI* PFN_vxAtoF)(const char* text);
 typedef int(VXAPI* PFN_GetVexilonClipboardDataToSignFile)(const unsigned int* format,

@@ -6,9 +6,11 @@ dll=$1
 objdump=${2:-i686-w64-mingw32-objdump}
 
 expected="GetVexilonPath
+GetVexilonTranslation
 GetVexilonClipboardDataToSignFile
 GetBaseVexilonFontNumberForMicroStation
 vxGetColorDef
+RunVexilon
 vxAtoF
 vxAtoI"
 

@@ -32,13 +32,14 @@ LoadedDll::~LoadedDll() {
 
 Registration::Registration() { RemoveRegistration(); }
 
-Registration::Registration(const std::string& commandLine) {
+Registration::Registration(const std::string& commandLine, bool withTerminator) {
   RemoveRegistration();
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                       nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(commandLine.c_str()),
-                   static_cast<DWORD>(commandLine.size() + 1));
+    RegSetValueExA(key, nullptr, 0, withTerminator ? REG_SZ : REG_BINARY,
+                   reinterpret_cast<const BYTE*>(commandLine.c_str()),
+                   static_cast<DWORD>(commandLine.size() + (withTerminator ? 1 : 0)));
     RegCloseKey(key);
   }
 }

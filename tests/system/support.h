@@ -36,11 +36,13 @@ class LoadedDll {
 
 // The application's shell registration for the length of a test: sets the default value
 // of HKCR\Vexilon Sign\shell\open\command, and removes the whole "Vexilon Sign" key when
-// the guard ends. A guard made with no text leaves the application unregistered.
+// the guard ends. A guard made with no text leaves the application unregistered. With
+// withTerminator false the text is stored as bytes (REG_BINARY) without its terminating
+// zero, so the registry hands it back unterminated (Wine terminates a REG_SZ value).
 class Registration {
  public:
   Registration();                                   // unregistered
-  explicit Registration(const std::string& commandLine);
+  explicit Registration(const std::string& commandLine, bool withTerminator = true);
   ~Registration();
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;

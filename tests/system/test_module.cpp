@@ -19,6 +19,8 @@ using systemtest::LoadedDll;
 // Every export of the DLL, by its plain name.
 const char* const kExports[] = {
     "GetVexilonPath",
+    "RunVexilon",
+    "GetVexilonTranslation",
     "vxAtoI",
     "vxAtoF",
     "GetVexilonClipboardDataToSignFile",
@@ -91,8 +93,16 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   static const char text[] = "12";
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoI"), text, false), 0);
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
+  // A request refused at once (its FileIn holds a line break) starts nothing.
+  static TranslationRequest refused = {"a\nb", "", "", 1.0, 1.0, 0};
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonTranslation"), &refused,
+                                  false),
+            0);
+  EXPECT_EQ(refused.HasError, 1);
   unsigned char colors[VX_COLOR_BUFFER_SIZE];
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxGetColorDef"), colors, false), 0);
+  static char path[VX_PATH_BUFFER_SIZE];
+  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonPath"), path, false), 0);
 }
 
 std::string VersionText(const std::string& block, const char* name) {

@@ -14,3 +14,12 @@ int RunPath(HMODULE dll, int argc, char** /*argv*/) {
   std::printf("%s\n", path);
   return kExitOk;
 }
+
+int RunLauncher(HMODULE dll, int argc, char** /*argv*/) {
+  if (argc != 0) return kExitUsage;
+  auto runVexilon = ResolveExport<PFN_RunVexilon>(dll, "RunVexilon");
+  if (runVexilon == nullptr) return kExitNoExport;
+  runVexilon();
+  std::printf("RunVexilon returned\n");
+  return kExitOk;
+}

@@ -12,6 +12,12 @@ const Command kCommands[] = {
     {"atof", "TEXT", "Parses TEXT with vxAtoF and prints the number.", RunAtoF},
     {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.",
      RunPath},
+    {"translate", "FILE.vxn [--scale S] [--text-size T]",
+     "Asks the Vexilon application to translate the sign document FILE.vxn\n"
+     "(GetVexilonTranslation), with the drawing scale S and the text size T (default 1;\n"
+     "a full stop as decimal point), and prints FileOut, ErrorMessage and HasError.\n"
+     "Exit 0 when HasError is 0, 1 otherwise.",
+     RunTranslate},
     {"clipboard", "FORMAT-NAME FILE",
      "Puts FILE's bytes on the clipboard as a counted block (a 4-byte little-endian count,\n"
      "then the bytes) in the registered format FORMAT-NAME, calls\n"
@@ -24,6 +30,11 @@ const Command kCommands[] = {
      "Prints the base font number (GetBaseVexilonFontNumberForMicroStation): \"Font Base\"\n"
      "of [MicroStation Translation] in vexilon.ini in the Windows directory, else 160.",
      RunFontBase},
+    {"run", "",
+     "Calls RunVexilon: activates the running application (restoring it when\n"
+     "minimised), or starts the registered program, or shows the box that says it\n"
+     "needs to be installed. RunVexilon reports nothing; the exit code is 0.",
+     RunLauncher},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,0 +1,48 @@
+// RunVexilon: brings the Vexilon application up for the user.
+#include <cstddef>
+
+#include "VexilonDll.h"
+#include "locator.h"
+#include "platform.h"
+
+namespace application {
+namespace {
+
+// The class of the running application's main window.
+constexpr char kMainWindowClass[] = "VexilonMain";
+
+constexpr char kNotInstalledText[] =
+    "Unable to run Vexilon on this computer.  It needs to be installed.";
+constexpr char kNotInstalledCaption[] = "Run Vexilon";
+
+// The parameter text handed to the program when it is started for the user.
+constexpr std::size_t kParameterCapacity = 256;
+
+// The working directory of the started program: the empty text, never a null pointer.
+constexpr char kNoDirectory[] = "";
+
+}  // namespace
+}  // namespace application
+
+extern "C" void VXAPI RunVexilon() {
+  using namespace platform;
+  char path[application::kProgramPathCapacity] = {};
+
+  // A copy that already runs is activated; nothing else is examined or started.
+  const WindowHandle window = FindTopLevelWindow(application::kMainWindowClass);
+  if (window != nullptr) {
+    BringToForeground(window);
+    if (IsMinimised(window)) ShowWindowAs(window, ShowState::Restore);
+    return;
+  }
+
+  if (GetVexilonPath(path) == 1) {
+    char parameters[application::kParameterCapacity];
+    parameters[0] = '\0';
+    // A failed start is silent: the shell's answer is not examined.
+    ShellOpen(path, parameters, application::kNoDirectory, ShowState::Show);
+    return;
+  }
+
+  ShowInformationBox(application::kNotInstalledText, application::kNotInstalledCaption);
+}

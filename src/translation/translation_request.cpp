@@ -1,0 +1,147 @@
+// GetVexilonTranslation: one translation request of the host, from the transmission file
+// to the answer in the host's record.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "VexilonDll.h"
+#include "locator.h"
+#include "transmission_file.h"
+
+namespace translation {
+namespace {
+
+using Field = char[kProfileTextCapacity];
+static_assert(sizeof(TranslationRequest::FileIn) == sizeof(Field) &&
+                  sizeof(TranslationRequest::FileOut) == sizeof(Field) &&
+                  sizeof(TranslationRequest::ErrorMessage) == sizeof(Field),
+              "the host's text fields hold what one profile read gives");
+
+constexpr char kNotInstalledMessage[] =
+    "You need Vexilon on this computer in order to open a .VXN file.  Vexilon needs to be "
+    "installed.";
+constexpr char kStartFailedMessage[] = "Unable to translate .VXN file at this time.";
+// %s: the version to two decimal places.
+constexpr char kOldVersionMessage[] =
+    "The installed version of Vexilon Version %s does not have the ability to translate.  "
+    "Please install a later version.";
+// %s: the program path.
+constexpr char kNotFoundMessage[] =
+    "Cannot find Vexilon at %s.  Please check for problems and try again.";
+constexpr char kNoAccessMessage[] =
+    "Cannot access Vexilon at %s.  Please check for problems and try again.";
+
+// Requests that are refused before any file is made or anything started.
+constexpr char kLineBreakMessage[] =
+    "Unable to translate the .VXN file.  Its name holds a line break, which a transmission "
+    "file cannot carry.";
+constexpr char kNoTempDirectoryMessage[] =
+    "Unable to translate .VXN file at this time.  The temporary directory cannot be found.";
+// %s: the temporary directory.
+constexpr char kNoTransmissionFileMessage[] =
+    "Unable to translate .VXN file at this time.  No transmission file can be made in %s.";
+
+// Only versions above this one are asked to translate.
+constexpr double kLastVersionUnableToTranslate = 3.09;
+constexpr int kVersionDecimals = 2;
+// Room for any float in fixed notation with two decimals (up to 39 integer digits).
+constexpr std::size_t kVersionTextCapacity = 64;
+
+// The Vexilon application's version judged in single precision widened to double: a
+// version text of 3.09 lies just below the constant and does not pass.
+bool VersionGate(float version) {
+  return static_cast<double>(version) > kLastVersionUnableToTranslate;
+}
+
+void SetMessage(Field& field, const char* text) {
+  std::snprintf(field, sizeof field, "%s", text);
+}
+
+// Puts format into field with its one %s replaced by inserted, cut to the field.
+void FormatMessage(Field& field, const char* format, const char* inserted) {
+  std::snprintf(field, sizeof field, format, inserted);
+}
+
+// The version to two decimal places, with a full stop whatever the host's locale.
+void FormatOldVersionMessage(Field& field, float version) {
+  char text[kVersionTextCapacity];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text - 1, static_cast<double>(version),
+                    std::chars_format::fixed, kVersionDecimals);
+  *(written.ec == std::errc() ? written.ptr : text) = '\0';
+  FormatMessage(field, kOldVersionMessage, text);
+}
+
+// FileIn as the host left it, read only within its field: a field without a terminator
+// gives its first 255 characters.
+void CopyFileIn(const Field& field, Field& copy) {
+  const void* end = std::memchr(field, '\0', sizeof field - 1);
+  const std::size_t length =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
+                     : sizeof field - 1;
+  std::memcpy(copy, field, length);
+  copy[length] = '\0';
+}
+
+// A line break in "File In" would end the key's line in the transmission file and let the
+// rest of the text stand as keys of its own.
+bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+
+// Everything between the request's arrival and the error flag: fills ErrorMessage on
+// every path, and FileOut only when the application was started.
+void Translate(TranslationRequest& request, TransmissionFile& file) {
+  Field fileIn;
+  CopyFileIn(request.FileIn, fileIn);
+  if (HasLineBreak(fileIn)) {
+    SetMessage(request.ErrorMessage, kLineBreakMessage);
+    return;
+  }
+
+  switch (file.Create()) {
+    case TransmissionFile::Creation::NoTempDirectory:
+      SetMessage(request.ErrorMessage, kNoTempDirectoryMessage);
+      return;
+    case TransmissionFile::Creation::NoFile:
+      FormatMessage(request.ErrorMessage, kNoTransmissionFileMessage, file.TempDirectory());
+      return;
+    case TransmissionFile::Creation::Made:
+      break;
+  }
+  file.WriteRequest(fileIn, request.DrawingScale, request.TextSize);
+
+  char programPath[application::kProgramPathCapacity] = {};
+  if (GetVexilonPath(programPath) != 1) {
+    SetMessage(request.ErrorMessage, kNotInstalledMessage);
+    return;
+  }
+
+  const float version = application::ReadProgramVersion(programPath);
+  if (VersionGate(version)) {
+    if (!file.StartApplication(programPath)) {
+      SetMessage(request.ErrorMessage, kStartFailedMessage);
+      return;
+    }
+    const bool complete = file.AwaitAnswer();
+    file.ReadAnswer(complete, request.FileOut, request.ErrorMessage);
+  } else if (version != application::kNoVersion) {
+    FormatOldVersionMessage(request.ErrorMessage, version);
+  } else if (platform::PathExists(programPath)) {
+    FormatMessage(request.ErrorMessage, kNotFoundMessage, programPath);
+  } else {
+    FormatMessage(request.ErrorMessage, kNoAccessMessage, programPath);
+  }
+}
+
+// An empty message and one of a single character are no error.
+bool HoldsError(const Field& message) { return message[0] != '\0' && message[1] != '\0'; }
+
+}  // namespace
+}  // namespace translation
+
+extern "C" int VXAPI GetVexilonTranslation(TranslationRequest* request) {
+  translation::TransmissionFile file;
+  translation::Translate(*request, file);
+  request->HasError = translation::HoldsError(request->ErrorMessage) ? 1 : 0;
+  // No file made: nothing was deleted.
+  return file.Delete() ? 1 : 0;
+}

@@ -1,0 +1,373 @@
+// Application access under Wine: the program path from the real registry, the stand-in's
+// version resources, and RunVexilon with the stand-in application's window.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "VexilonDll.h"
+#include "support.h"
+
+namespace {
+
+using systemtest::LoadedDll;
+using systemtest::Registration;
+using systemtest::WaitFor;
+
+constexpr char kMainWindowClass[] = "VexilonMain";
+constexpr DWORD kExitWaitMs = 10000;
+
+// ---- GetVexilonPath ---------------------------------------------------------------------
+
+struct PathCase {
+  const char* name;
+  std::string commandLine;  // "": no registration
+  bool withTerminator;
+  int result;
+  std::string path;  // on result 1
+};
+
+TEST(Locator, ReadsTheProgramPathFromTheRealRegistry) {
+  LoadedDll dll;
+  auto getPath = dll.Export<PFN_GetVexilonPath>("GetVexilonPath");
+  ASSERT_NE(getPath, nullptr);
+
+  // Command lines of 511 and 512 characters, their ".exe" just before " %1".
+  const std::string longest = "C:\\" + std::string(511 - 10, 'v') + ".exe %1";
+  const std::string tooLong = "C:\\" + std::string(512 - 10, 'v') + ".exe %1";
+  ASSERT_EQ(longest.size(), 511u);
+  const PathCase cases[] = {
+      {"blank and %1", "C:\\Program Files\\Vexilon\\Vexilon.exe %1", true, 1,
+       "C:\\Program Files\\Vexilon\\Vexilon.exe"},
+      {"quoted", "\"C:\\Program Files\\Vexilon\\VEXILON.EXE\" \"%1\"", true, 1,
+       "\"C:\\Program Files\\Vexilon\\VEXILON.EXE"},
+      {"511 characters", longest, true, 1, longest.substr(0, 508)},
+      {"512 characters", tooLong, true, 0, ""},
+      {"unterminated", "C:\\Vexilon\\Vexilon.exe %1", false, 1, "C:\\Vexilon\\Vexilon.exe"},
+      {"511 bytes, unterminated", longest, false, 1, longest.substr(0, 508)},
+      {"512 bytes, unterminated", tooLong.substr(0, 512), false, 0, ""},
+  };
+  for (const PathCase& c : cases) {
+    Registration registration(c.commandLine, c.withTerminator);
+    // One byte more than the DLL may use, to catch a write past its 512.
+    char path[VX_PATH_BUFFER_SIZE + 1];
+    std::memset(path, '#', sizeof path);
+    EXPECT_EQ(getPath(path), c.result) << c.name;
+    EXPECT_EQ(path[VX_PATH_BUFFER_SIZE], '#') << c.name << ": written past the buffer";
+    if (c.result == 1) {
+      EXPECT_EQ(std::string(path, strnlen(path, sizeof path)), c.path) << c.name;
+    }
+  }
+
+  Registration none;
+  char path[VX_PATH_BUFFER_SIZE];
+  std::memset(path, '#', sizeof path);
+  EXPECT_EQ(getPath(path), 0);
+  EXPECT_EQ(std::string(path, sizeof path), std::string(sizeof path, '#')) << "untouched";
+}
+
+// ---- The stand-in's version resources -----------------------------------------------------
+
+// The "FileVersion" of a program file, found the way the DLL's version probe finds it: the
+// first translation entry names the string table, in lower-case hexadecimal digits.
+bool ReadFileVersionText(const std::string& path, std::string* text) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+  if (size == 0) return false;
+  std::string block(size, '\0');
+  if (!GetFileVersionInfoA(path.c_str(), handle, size, &block[0])) return false;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || length < 4) {
+    return false;
+  }
+  WORD entry[2];
+  std::memcpy(entry, value, sizeof entry);
+  char subBlock[64];
+  std::snprintf(subBlock, sizeof subBlock, "\\StringFileInfo\\%08lx\\FileVersion",
+                (static_cast<unsigned long>(entry[0]) << 16) | entry[1]);
+  if (!VerQueryValueA(block.data(), subBlock, &value, &length)) return false;
+  text->assign(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), length));
+  return true;
+}
+
+TEST(StandinVersions, EachVariantCarriesTheVersionTheProbeReads) {
+  LoadedDll dll;
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atof, nullptr);
+  const struct {
+    const char* variant;
+    const char* text;
+    float version;
+  } cases[] = {
+      {"", "3.10", 3.1f}, {"3.09", "3.09", 3.09f}, {"2.5", "2.5", 2.5f}, {"1.0", "1.0", 1.0f}};
+  for (const auto& c : cases) {
+    std::string text;
+    ASSERT_TRUE(ReadFileVersionText(systemtest::StandinPath(c.variant), &text)) << c.variant;
+    EXPECT_EQ(text, c.text) << c.variant;
+    EXPECT_EQ(static_cast<float>(atof(text.c_str())), c.version) << c.variant;
+  }
+  DWORD handle = 0;
+  EXPECT_EQ(GetFileVersionInfoSizeA(systemtest::StandinPath("noversion").c_str(), &handle), 0u);
+}
+
+// ---- RunVexilon ---------------------------------------------------------------------------
+
+// The ids of the stand-in processes running in the prefix.
+std::vector<DWORD> StandinProcesses() {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_strnicmp(entry.szExeFile, "vexilon-standin", 15) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  char className[32] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  GetClassNameA(window, className, sizeof className);
+  if (owner != search->processId || std::strcmp(className, kMainWindowClass) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// The main window of the stand-in process, or null.
+HWND MainWindowOf(DWORD processId) {
+  WindowSearch search = {processId, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Closes a stand-in running in window mode and waits for it to end; a copy that does not
+// close is ended.
+void CloseStandin(HANDLE process, DWORD processId) {
+  WaitFor([&] {
+    return MainWindowOf(processId) != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  });
+  if (HWND window = MainWindowOf(processId)) PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process, kExitWaitMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "stand-in " << processId << " did not close";
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, kExitWaitMs);
+  }
+}
+
+// The stand-in in window mode, started by the test with a show state; closed when the
+// guard ends, whatever the test found.
+class RunningStandin {
+ public:
+  explicit RunningStandin(WORD show) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show;
+    std::string commandLine = "\"" + systemtest::StandinPath() + "\"";
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      return;
+    }
+    WaitFor([&] { return (window_ = MainWindowOf(process_.dwProcessId)) != nullptr; });
+  }
+  ~RunningStandin() {
+    if (process_.hProcess == nullptr) return;
+    CloseStandin(process_.hProcess, process_.dwProcessId);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  RunningStandin(const RunningStandin&) = delete;
+  RunningStandin& operator=(const RunningStandin&) = delete;
+  HWND Window() const { return window_; }
+  DWORD ProcessId() const { return process_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  HWND window_ = nullptr;
+};
+
+// Closes every stand-in still running when the guard ends: the copies the DLL started.
+class StandinsClosedAtEnd {
+ public:
+  StandinsClosedAtEnd() = default;
+  ~StandinsClosedAtEnd() {
+    for (DWORD id : StandinProcesses()) {
+      HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+      if (process == nullptr) continue;
+      CloseStandin(process, id);
+      CloseHandle(process);
+    }
+  }
+  StandinsClosedAtEnd(const StandinsClosedAtEnd&) = delete;
+  StandinsClosedAtEnd& operator=(const StandinsClosedAtEnd&) = delete;
+};
+
+struct Dialog {
+  std::string caption;
+  std::string text;
+};
+
+// Watches, from a thread of its own, for dialog boxes ("#32770") while it lives: reads the
+// caption and the text of each one that shows and dismisses it with OK, so that a box the
+// DLL shows on the test's thread can never hang the test.
+class DialogWatcher {
+ public:
+  DialogWatcher() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+  }
+  ~DialogWatcher() { Stop(); }
+  DialogWatcher(const DialogWatcher&) = delete;
+  DialogWatcher& operator=(const DialogWatcher&) = delete;
+
+  // Stops watching; the dialogs seen are then stable.
+  const std::vector<Dialog>& Stop() {
+    if (thread_ != nullptr) {
+      SetEvent(stop_);
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      CloseHandle(stop_);
+      thread_ = nullptr;
+    }
+    return seen_;
+  }
+
+ private:
+  static DWORD WINAPI Watch(void* parameter) {
+    auto* self = static_cast<DialogWatcher*>(parameter);
+    HWND dismissed = nullptr;
+    while (WaitForSingleObject(self->stop_, 10) == WAIT_TIMEOUT) {
+      HWND box = FindWindowA("#32770", nullptr);
+      if (box == nullptr || box == dismissed || !IsWindowVisible(box)) continue;
+      char caption[256] = {};
+      char text[512] = {};
+      GetWindowTextA(box, caption, sizeof caption);
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      self->seen_.push_back({caption, text});
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      dismissed = box;
+    }
+    return 0;
+  }
+
+  HANDLE stop_;
+  HANDLE thread_;
+  std::vector<Dialog> seen_;
+};
+
+// A top-level window of the test's own, to hold the foreground before a call.
+class OwnWindow {
+ public:
+  OwnWindow()
+      : window_(CreateWindowExA(0, "STATIC", "system test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                200, 100, nullptr, nullptr, nullptr, nullptr)) {}
+  ~OwnWindow() { DestroyWindow(window_); }
+  OwnWindow(const OwnWindow&) = delete;
+  OwnWindow& operator=(const OwnWindow&) = delete;
+  HWND Get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+class Launcher : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(run_, nullptr);
+    ASSERT_TRUE(StandinProcesses().empty()) << "a stand-in left running before the test";
+  }
+
+  // The lines of the start record the last started stand-in wrote, "" when none.
+  std::string StartRecord() const {
+    std::string bytes;
+    return systemtest::ReadWholeFile(record_.Path() + "start.txt", &bytes) ? bytes : "";
+  }
+
+  LoadedDll dll_;
+  PFN_RunVexilon run_ = dll_.Export<PFN_RunVexilon>("RunVexilon");
+  systemtest::ScratchDirectory record_;
+  systemtest::ScopedEnvironment recordTo_{"VEXILON_STANDIN_RECORD", record_.Path()};
+  StandinsClosedAtEnd closeStandins_;  // before the record directory goes
+};
+
+TEST_F(Launcher, ActivatesARunningCopyAndStartsNothing) {
+  const struct {
+    const char* name;
+    WORD show;
+    bool registered;
+    bool zoomedAfter;  // a maximised window stays maximised: it is not restored
+  } cases[] = {
+      {"minimised: restored", SW_SHOWMINNOACTIVE, true, false},
+      {"maximised: only brought forward", SW_SHOWMAXIMIZED, true, true},
+      {"no registration: no message", SW_SHOWNORMAL, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandinsClosedAtEnd closeWronglyStarted;
+    Registration registration =
+        c.registered ? Registration(systemtest::StandinPath() + " \"%1\"") : Registration();
+    RunningStandin running(c.show);
+    ASSERT_NE(running.Window(), nullptr);
+    EXPECT_EQ(IsIconic(running.Window()) != 0, c.show == SW_SHOWMINNOACTIVE);
+    OwnWindow other;
+    SetForegroundWindow(other.Get());
+    ASSERT_EQ(GetForegroundWindow(), other.Get());
+
+    DialogWatcher dialogs;
+    run_();
+    EXPECT_TRUE(dialogs.Stop().empty());
+    EXPECT_EQ(GetForegroundWindow(), running.Window());
+    EXPECT_FALSE(IsIconic(running.Window()));
+    EXPECT_EQ(IsZoomed(running.Window()) != 0, c.zoomedAfter);
+    EXPECT_EQ(StandinProcesses(), std::vector<DWORD>{running.ProcessId()});
+    EXPECT_NE(StartRecord().find("pid=" + std::to_string(running.ProcessId()) + "\r\n"),
+              std::string::npos)
+        << StartRecord();
+  }
+}
+
+TEST_F(Launcher, TellsTheUserWhenNeitherWindowNorRegistrationExists) {
+  Registration none;
+  DialogWatcher dialogs;
+  run_();  // returns once the box is dismissed
+  const std::vector<Dialog>& seen = dialogs.Stop();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, "Run Vexilon");
+  EXPECT_EQ(seen[0].text, "Unable to run Vexilon on this computer.  It needs to be installed.");
+  EXPECT_TRUE(StandinProcesses().empty());
+}
+
+TEST_F(Launcher, StartsTheRegisteredProgramShownWithEmptyParameters) {
+  Registration registration(systemtest::StandinPath() + " \"%1\"");
+  DialogWatcher dialogs;
+  run_();
+  ASSERT_TRUE(WaitFor([&] { return !StartRecord().empty(); })) << "the stand-in did not start";
+  const std::string record = StartRecord();
+  EXPECT_NE(record.find("\r\nshow=5\r\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("\r\nargc=0\r\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("\r\narguments=\r\n"), std::string::npos) << record;
+  EXPECT_EQ(StandinProcesses().size(), 1u);
+  EXPECT_TRUE(dialogs.Stop().empty());
+}
+
+TEST_F(Launcher, ReturnsSilentlyWhenTheProgramCannotBeStarted) {
+  Registration registration("C:\\nowhere\\Vexilon.exe %1");
+  DialogWatcher dialogs;
+  run_();
+  EXPECT_TRUE(dialogs.Stop().empty());
+  EXPECT_TRUE(StandinProcesses().empty());
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// GetVexilonTranslation under Wine, called as the host calls it, with the stand-in
+// application (and its version variants) registered as the Vexilon application.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <clocale>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VexilonDll.h"
+#include "support.h"
+
+namespace {
+
+using systemtest::LoadedDll;
+using systemtest::Registration;
+using systemtest::ScopedEnvironment;
+using systemtest::ScratchDirectory;
+using systemtest::StandinPath;
+
+constexpr char kFileOutPoison = 'P';
+
+// A sign document in a scratch directory that also receives the stand-in's records.
+class Workspace {
+ public:
+  Workspace() : record_("VEXILON_STANDIN_RECORD", RecordDirectory()) {}
+
+  std::string Document(const std::string& name) const {
+    const std::string path = scratch_.Path() + name;
+    systemtest::WriteWholeFile(path, "VXN sample sign: FRONT\r\n");
+    return path;
+  }
+  // A record file the stand-in wrote; "" when there is none.
+  std::string Record(const char* name) const {
+    std::string bytes;
+    return systemtest::ReadWholeFile(scratch_.Path() + name, &bytes) ? bytes : "";
+  }
+  const std::string& Path() const { return scratch_.Path(); }
+
+ private:
+  std::string RecordDirectory() const {
+    return scratch_.Path().substr(0, scratch_.Path().size() - 1);
+  }
+  ScratchDirectory scratch_;
+  ScopedEnvironment record_;
+};
+
+TranslationRequest NewRequest(const std::string& fileIn, double scale = 48.0,
+                              double textSize = 12.7) {
+  TranslationRequest request;
+  std::memset(&request, 0, sizeof request);
+  std::strncpy(request.FileIn, fileIn.c_str(), sizeof request.FileIn - 1);
+  std::memset(request.FileOut, kFileOutPoison, sizeof request.FileOut);
+  std::memset(request.ErrorMessage, 'Q', sizeof request.ErrorMessage - 1);
+  request.DrawingScale = scale;
+  request.TextSize = textSize;
+  request.HasError = 7;
+  return request;
+}
+
+bool FileOutUntouched(const TranslationRequest& request) {
+  return std::string(request.FileOut, sizeof request.FileOut) ==
+         std::string(sizeof request.FileOut, kFileOutPoison);
+}
+
+std::set<std::string> VxFiles() {
+  const std::vector<std::string> names = systemtest::TempVxFiles();
+  return {names.begin(), names.end()};
+}
+
+// The value of "key=" in the stand-in's start.txt.
+std::string StartValue(const std::string& start, const std::string& key) {
+  const std::string line = key + "=";
+  const std::size_t at = start.find(line);
+  if (at == std::string::npos) return "<missing>";
+  const std::size_t from = at + line.size();
+  return start.substr(from, start.find("\r\n", from) - from);
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+class Translation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    translate = dll.Export<PFN_GetVexilonTranslation>("GetVexilonTranslation");
+    ASSERT_NE(translate, nullptr);
+    before = VxFiles();
+  }
+  void TearDown() override { EXPECT_EQ(VxFiles(), before) << "a transmission file was left"; }
+
+  LoadedDll dll;
+  PFN_GetVexilonTranslation translate = nullptr;
+  std::set<std::string> before;
+};
+
+TEST_F(Translation, TheApplicationFindsTheRequestStartedHiddenAndAnswers) {
+  Registration registration(StandinPath() + " %1");
+  Workspace workspace;
+  const std::string document = workspace.Document("front.vxn");
+  TranslationRequest request = NewRequest(document, 48.0, 12.7);
+
+  EXPECT_NE(translate(&request), 0);
+  EXPECT_EQ(std::string(request.FileOut), workspace.Path() + "front.isf");
+  EXPECT_STREQ(request.ErrorMessage, "");
+  EXPECT_EQ(request.HasError, 0);
+  EXPECT_TRUE(Exists(workspace.Path() + "front.isf"));
+
+  EXPECT_EQ(workspace.Record("transmission.bin"),
+            "[Vexilon Transmission File]\r\n"
+            "Command=TranslateToISF\r\n"
+            "File In=" + document + "\r\n"
+            "Drawing Scale=48\r\n"
+            "Text Size=12\r\n"
+            "Transmission Complete=No\r\n");
+
+  // Hidden, with one parameter: the quoted full name of a "VX" file in the temporary
+  // directory, which is gone after the call.
+  const std::string start = workspace.Record("start.txt");
+  EXPECT_EQ(StartValue(start, "show"), std::to_string(SW_HIDE));
+  EXPECT_EQ(StartValue(start, "argc"), "1");
+  const std::string arguments = StartValue(start, "arguments");
+  const std::string prefix = "\"" + systemtest::TempDirectory() + "VX";
+  ASSERT_GT(arguments.size(), prefix.size() + 1);
+  EXPECT_EQ(arguments.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(arguments.back(), '"');
+  const std::string transmission = arguments.substr(1, arguments.size() - 2);
+  EXPECT_EQ(transmission.find('"'), std::string::npos);
+  EXPECT_EQ(transmission.find('\\', prefix.size() - 1), std::string::npos) << "in a subdirectory";
+  EXPECT_FALSE(Exists(transmission));
+}
+
+struct NoTranslationCase {
+  const char* name;
+  std::string commandLine;  // "" for no registration
+  std::string message;
+};
+
+std::string OldVersion(const std::string& version) {
+  return "The installed version of Vexilon Version " + version +
+         " does not have the ability to translate.  Please install a later version.";
+}
+
+TEST_F(Translation, ReportsWhyThereIsNoTranslation) {
+  const std::string directory = systemtest::BinDirectory().substr(
+      0, systemtest::BinDirectory().size() - 1);
+  const std::string quoted = "\"" + StandinPath();
+  const NoTranslationCase cases[] = {
+      {"not installed", "",
+       "You need Vexilon on this computer in order to open a .VXN file.  Vexilon needs to "
+       "be installed."},
+      {"version 3.09", StandinPath("3.09") + " %1", OldVersion("3.09")},
+      {"version 2.5", StandinPath("2.5") + " %1", OldVersion("2.50")},
+      {"version 1.0", StandinPath("1.0") + " %1",
+       "Cannot find Vexilon at " + StandinPath("1.0") +
+           ".  Please check for problems and try again."},
+      {"no version resource", StandinPath("noversion") + " %1",
+       "Cannot find Vexilon at " + StandinPath("noversion") +
+           ".  Please check for problems and try again."},
+      {"a directory", directory,
+       "Cannot find Vexilon at " + directory + ".  Please check for problems and try again."},
+      {"a quoted registered path", quoted + "\" \"%1\"",
+       "Cannot access Vexilon at " + quoted + ".  Please check for problems and try again."},
+  };
+  for (const NoTranslationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Registration registration = c.commandLine.empty() ? Registration() : Registration(c.commandLine);
+    Workspace workspace;
+    TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+
+    EXPECT_NE(translate(&request), 0);
+    EXPECT_EQ(std::string(request.ErrorMessage), c.message);
+    EXPECT_EQ(request.HasError, 1);
+    EXPECT_TRUE(FileOutUntouched(request));
+    EXPECT_EQ(workspace.Record("start.txt"), "") << "the application was started";
+    EXPECT_EQ(VxFiles(), before);
+  }
+}
+
+TEST_F(Translation, OldVersionMessageKeepsTheFullStopUnderTheHostsLocale) {
+  Registration registration(StandinPath("3.09") + " %1");
+  Workspace workspace;
+  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+  ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+  translate(&request);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(std::string(request.ErrorMessage), OldVersion("3.09"));
+}
+
+struct AnswerCase {
+  const char* name;
+  const char* mode;
+  const char* message;  // VEXILON_STANDIN_MESSAGE, or null
+  std::string expected;
+  int hasError;
+};
+
+TEST_F(Translation, CopiesTheApplicationsAnswer) {
+  const AnswerCase cases[] = {
+      {"a message", "normal", "Sign document is empty.", "Sign document is empty.", 1},
+      {"one character", "normal", "-", "-", 0},
+      {"no message key", "no-message", nullptr, "No responce file from Vexilon.", 1},
+  };
+  Registration registration(StandinPath() + " %1");
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironment mode("VEXILON_STANDIN_ANSWER", c.mode);
+    std::optional<ScopedEnvironment> message;
+    if (c.message != nullptr) message.emplace("VEXILON_STANDIN_MESSAGE", c.message);
+    Workspace workspace;
+    TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+
+    EXPECT_NE(translate(&request), 0);
+    EXPECT_EQ(std::string(request.FileOut), workspace.Path() + "front.isf");
+    EXPECT_EQ(std::string(request.ErrorMessage), c.expected);
+    EXPECT_EQ(request.HasError, c.hasError);
+  }
+}
+
+TEST_F(Translation, AFileOutLongerThan255CharactersArrivesCut) {
+  Registration registration(StandinPath() + " %1");
+  const std::string longName = "C:\\" + std::string(296, 'n') + ".isf";
+  ScopedEnvironment fileOut("VEXILON_STANDIN_FILE_OUT", longName);
+  Workspace workspace;
+  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+
+  EXPECT_NE(translate(&request), 0);
+  EXPECT_EQ(std::string(request.FileOut), longName.substr(0, 255));
+  EXPECT_EQ(request.HasError, 0);
+}
+
+struct ThreadCall {
+  PFN_GetVexilonTranslation translate;
+  TranslationRequest request;
+  int result;
+};
+
+DWORD WINAPI TranslateOnThread(void* argument) {
+  auto* call = static_cast<ThreadCall*>(argument);
+  call->result = call->translate(&call->request);
+  return 0;
+}
+
+TEST_F(Translation, TwoTranslationsAtOnceEachGetTheirOwnFileAndAnswer) {
+  Registration registration(StandinPath() + " %1");
+  // Each application waits before it answers, so that both requests are open together.
+  ScopedEnvironment delay("VEXILON_STANDIN_DELAY_MS", "500");
+  Workspace workspace;
+  ThreadCall calls[2] = {{translate, NewRequest(workspace.Document("left.vxn")), 0},
+                         {translate, NewRequest(workspace.Document("right.vxn")), 0}};
+  HANDLE threads[2];
+  for (int i = 0; i < 2; ++i) {
+    threads[i] = CreateThread(nullptr, 0, TranslateOnThread, &calls[i], 0, nullptr);
+    ASSERT_NE(threads[i], nullptr);
+  }
+  ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 60000), WAIT_OBJECT_0);
+  for (HANDLE thread : threads) CloseHandle(thread);
+
+  EXPECT_NE(calls[0].result, 0);
+  EXPECT_NE(calls[1].result, 0);
+  EXPECT_EQ(std::string(calls[0].request.FileOut), workspace.Path() + "left.isf");
+  EXPECT_EQ(std::string(calls[1].request.FileOut), workspace.Path() + "right.isf");
+  EXPECT_EQ(calls[0].request.HasError, 0);
+  EXPECT_EQ(calls[1].request.HasError, 0);
+
+  // Two starts, on two different transmission files.
+  const std::string log = workspace.Record("translations.log");
+  const std::size_t firstEnd = log.find("\r\n");
+  ASSERT_NE(firstEnd, std::string::npos);
+  const std::string first = log.substr(0, firstEnd);
+  const std::string second = log.substr(firstEnd + 2, log.find("\r\n", firstEnd + 2) - firstEnd - 2);
+  ASSERT_FALSE(second.empty()) << log;
+  EXPECT_NE(first.substr(first.find(' ')), second.substr(second.find(' ')));
+}
+
+// The one real run of the whole wait: about 30 seconds.
+TEST_F(Translation, RunsOutOfTimeWhenTheApplicationNeverAnswers) {
+  Registration registration(StandinPath() + " %1");
+  ScopedEnvironment mode("VEXILON_STANDIN_ANSWER", "never");
+  Workspace workspace;
+  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+
+  const DWORD started = GetTickCount();
+  EXPECT_NE(translate(&request), 0);
+  const DWORD elapsed = GetTickCount() - started;
+
+  EXPECT_STREQ(request.FileOut, "");  // the application was started: read, and empty
+  EXPECT_STREQ(request.ErrorMessage, "Translation process ran out of time.");
+  EXPECT_EQ(request.HasError, 1);
+  EXPECT_GE(elapsed, 29000u) << "3000 polls with a 10 ms pause after each";
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// RunVexilon: activate the running application, start it, or say it is not installed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VexilonDll.h"
+#include "fake_platform.h"
+
+namespace {
+
+using platform::ShowState;
+
+constexpr char kMainWindow[] = "VexilonMain";
+constexpr char kNotInstalled[] =
+    "Unable to run Vexilon on this computer.  It needs to be installed.";
+
+TEST(Launcher, ActivatesARunningCopyAndDoesNothingElse) {
+  struct Case {
+    const char* name;
+    bool minimised;
+    bool registered;
+    std::vector<ShowState> shown;
+  };
+  const Case cases[] = {
+      {"minimised: restored", true, true, {ShowState::Restore}},
+      {"not minimised: only brought forward", false, true, {}},
+      {"minimised, no registration", true, false, {ShowState::Restore}},
+      {"no registration", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    fake::World world;
+    world.windows[kMainWindow].minimised = c.minimised;
+    if (c.registered) world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
+    RunVexilon();
+    const fake::Window& window = world.windows[kMainWindow];
+    EXPECT_TRUE(window.foreground) << c.name;
+    EXPECT_FALSE(window.minimised) << c.name;
+    EXPECT_EQ(window.shown, c.shown) << c.name;
+    EXPECT_EQ(world.CallsOf(fake::Op::FindTopLevelWindow), std::vector<std::string>{kMainWindow})
+        << c.name;
+    // Brought forward first, then asked whether it is minimised.
+    ASSERT_GE(world.calls.size(), 3u) << c.name;
+    EXPECT_EQ(world.calls[1].op, fake::Op::BringToForeground) << c.name;
+    EXPECT_EQ(world.calls[2].op, fake::Op::IsMinimised) << c.name;
+    EXPECT_EQ(world.CountOf(fake::Op::OpenClassesRootKey), 0) << c.name << ": locator asked";
+    EXPECT_TRUE(world.shellStarts.empty()) << c.name;
+    EXPECT_TRUE(world.messageBoxes.empty()) << c.name;
+    EXPECT_EQ(world.Held(), "") << c.name;
+  }
+}
+
+TEST(Launcher, StartsTheRegisteredProgramShownWithoutParameters) {
+  // A start that fails is silent just the same.
+  for (const std::intptr_t shellResult : {std::intptr_t{42}, std::intptr_t{2}}) {
+    fake::World world;
+    world.SetRegistration("\"C:\\Program Files\\Vexilon\\Vexilon.exe\" \"%1\"");
+    world.shellResult = shellResult;
+    RunVexilon();
+    ASSERT_EQ(world.shellStarts.size(), 1u) << shellResult;
+    const fake::ShellStart& start = world.shellStarts[0];
+    EXPECT_EQ(start.file, "\"C:\\Program Files\\Vexilon\\Vexilon.exe") << shellResult;
+    EXPECT_EQ(start.parameters, "") << shellResult;
+    EXPECT_FALSE(start.directoryIsNull) << shellResult;
+    EXPECT_EQ(start.directory, "") << shellResult;
+    EXPECT_EQ(start.show, ShowState::Show) << shellResult;
+    EXPECT_TRUE(world.messageBoxes.empty()) << shellResult;
+    EXPECT_EQ(world.CountOf(fake::Op::VersionResourceSize), 0) << "the version is not read";
+    EXPECT_EQ(world.Held(), "") << shellResult;
+  }
+}
+
+TEST(Launcher, TellsTheUserWhenThereIsNoRegistration) {
+  fake::World world;
+  RunVexilon();
+  ASSERT_EQ(world.messageBoxes.size(), 1u);
+  EXPECT_EQ(world.messageBoxes[0].text, kNotInstalled);
+  EXPECT_EQ(world.messageBoxes[0].caption, "Run Vexilon");
+  EXPECT_TRUE(world.shellStarts.empty());
+  EXPECT_EQ(world.Held(), "");
+}
+
+TEST(Launcher, EveryFailureEndsInOneDefinedOutcome) {
+  for (int k = 1;; ++k) {
+    fake::World world;
+    world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
+    world.failFailableCall = k;
+    RunVexilon();
+    EXPECT_EQ(world.Held(), "") << "fail call " << k;
+    // Without a window found, either the program is offered to the shell or the user
+    // is told: never both, never neither.
+    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u)
+        << "fail call " << k;
+    if (!world.injectedFailure) break;
+  }
+}
+
+}  // namespace

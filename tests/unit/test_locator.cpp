@@ -1,0 +1,154 @@
+// GetVexilonPath and TrimAfterExe: the program path from the shell registration.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "VexilonDll.h"
+#include "fake_platform.h"
+#include "locator.h"
+
+namespace {
+
+constexpr char kKey[] = "Vexilon Sign\\shell\\open\\command";
+
+// A 512-byte buffer poisoned with ".exe" over and over: a locator that read past what
+// the registry wrote would find an extension there and cut at it.
+struct PathBuffer {
+  char bytes[VX_PATH_BUFFER_SIZE];
+  PathBuffer() {
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = ".exe"[i % 4];
+  }
+  bool Untouched() const {
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+      if (bytes[i] != ".exe"[i % 4]) return false;
+    }
+    return true;
+  }
+};
+
+struct TrimCase {
+  const char* name;
+  const char* commandLine;
+  const char* path;
+};
+
+TEST(Locator, CutsTheRegisteredCommandLineAfterItsLastExe) {
+  const TrimCase cases[] = {
+      {"blank and %1", "C:\\Program Files\\Vexilon\\Vexilon.exe %1",
+       "C:\\Program Files\\Vexilon\\Vexilon.exe"},
+      {"quoted path and quoted %1", "\"C:\\Vexilon\\Vexilon.exe\" \"%1\"",
+       "\"C:\\Vexilon\\Vexilon.exe"},
+      {"two .exe: cut after the second", "C:\\tools.exe\\Vexilon.exe /open %1",
+       "C:\\tools.exe\\Vexilon.exe"},
+      {"capitals", "C:\\VEXILON\\VEXILON.EXE %1", "C:\\VEXILON\\VEXILON.EXE"},
+      {"mixed case", "C:\\Vexilon\\Vexilon.ExE \"%1\"", "C:\\Vexilon\\Vexilon.ExE"},
+      {"no .exe: whole", "C:\\Vexilon\\Vexilon.com %1", "C:\\Vexilon\\Vexilon.com %1"},
+      {"ends with .exe", "C:\\Vexilon\\Vexilon.exe", "C:\\Vexilon\\Vexilon.exe"},
+      {"extension continued", "C:\\Vexilon\\Vexilon.exe.bak", "C:\\Vexilon\\Vexilon.exe"},
+      {".exe alone", ".exe", ".exe"},
+      {"four characters", "a.ex", "a.ex"},
+      {"empty", "", ""},
+      {".exe only at the very beginning", ".exe C:\\Vexilon %1", ".exe C:\\Vexilon %1"},
+      {"position 0 never tested", ".exeX", ".exeX"},
+      {"position 1 tested", "x.exe1", "x.exe"},
+      {"blank in front stays", " C:\\Vexilon.exe %1", " C:\\Vexilon.exe"},
+  };
+  for (const TrimCase& c : cases) {
+    fake::World world;
+    world.SetRegistration(c.commandLine);
+    PathBuffer path;
+    EXPECT_EQ(GetVexilonPath(path.bytes), 1) << c.name;
+    EXPECT_STREQ(path.bytes, c.path) << c.name;
+    EXPECT_EQ(world.CallsOf(fake::Op::OpenClassesRootKey),
+              std::vector<std::string>{std::string(kKey) + "|131097"})
+        << c.name << ": the key with KEY_READ";
+    EXPECT_EQ(world.CallsOf(fake::Op::QueryDefaultValue), std::vector<std::string>{"512"})
+        << c.name;
+    EXPECT_EQ(world.Held(), "") << c.name;
+  }
+}
+
+TEST(Locator, MissingKeyLeavesTheBufferAsItWas) {
+  fake::World world;
+  PathBuffer path;
+  EXPECT_EQ(GetVexilonPath(path.bytes), 0);
+  EXPECT_TRUE(path.Untouched());
+  EXPECT_EQ(world.CountOf(fake::Op::QueryDefaultValue), 0);
+  EXPECT_EQ(world.CountOf(fake::Op::CloseRegistryKey), 0) << "never opened, never closed";
+  EXPECT_EQ(world.Held(), "");
+}
+
+TEST(Locator, ClosesTheKeyWhenTheValueCannotBeRead) {
+  struct Case {
+    const char* name;
+    void (*setUp)(fake::World&);
+  };
+  const Case cases[] = {
+      {"no default value",
+       [](fake::World& w) {
+         w.classesRoot[kKey] = {false, ""};
+       }},
+      {"reading fails",
+       [](fake::World& w) {
+         w.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
+         w.failAlways.insert(fake::Op::QueryDefaultValue);
+       }},
+      {"512 characters and the terminator",
+       [](fake::World& w) { w.SetRegistration(std::string(508, 'a') + ".exe"); }},
+      {"512 bytes, no terminator",
+       [](fake::World& w) {
+         w.classesRoot[kKey] = {true, std::string(512, 'a')};
+       }},
+  };
+  for (const Case& c : cases) {
+    fake::World world;
+    c.setUp(world);
+    PathBuffer path;
+    EXPECT_EQ(GetVexilonPath(path.bytes), 0) << c.name;
+    EXPECT_EQ(world.CountOf(fake::Op::CloseRegistryKey), 1) << c.name;
+    EXPECT_EQ(world.Held(), "") << c.name;
+  }
+}
+
+TEST(Locator, TerminatesWhatTheRegistryWroteAndReadsNoFurther) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // as the registry hands them back
+    std::string path;
+  };
+  const Case cases[] = {
+      {"unterminated, no .exe", "C:\\Vexilon\\Vexilon", "C:\\Vexilon\\Vexilon"},
+      {"unterminated, cut", "C:\\Vexilon\\Vexilon.exe %1", "C:\\Vexilon\\Vexilon.exe"},
+      {"511 characters, unterminated", std::string(511, 'a'), std::string(511, 'a')},
+      {"511 characters, terminated", std::string(511, 'a') + '\0', std::string(511, 'a')},
+      {"terminator inside", std::string("C:\\V.exe\0C:\\W.exe", 17), "C:\\V.exe"},
+      {"nothing written", "", ""},
+  };
+  for (const Case& c : cases) {
+    fake::World world;
+    world.classesRoot[kKey] = {true, c.bytes};
+    PathBuffer path;
+    EXPECT_EQ(GetVexilonPath(path.bytes), 1) << c.name;
+    EXPECT_EQ(std::string(path.bytes), c.path) << c.name;
+    EXPECT_EQ(world.Held(), "") << c.name;
+  }
+}
+
+TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
+  for (int k = 1;; ++k) {
+    fake::World world;
+    world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
+    world.failFailableCall = k;
+    PathBuffer path;
+    const int result = GetVexilonPath(path.bytes);
+    EXPECT_EQ(world.Held(), "") << "fail call " << k;
+    if (!world.injectedFailure) {
+      EXPECT_EQ(result, 1);
+      break;
+    }
+    EXPECT_EQ(result, 0) << "fail call " << k;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// vexhost translate: one translation request, made as the host makes it.
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "VexilonDll.h"
+#include "host.h"
+
+namespace {
+
+// What the request carries when the command line does not say.
+constexpr double kDefaultDrawingScale = 1.0;
+constexpr double kDefaultTextSize = 1.0;
+
+// The whole text as a decimal number, with a full stop whatever the locale.
+bool ParseNumber(const char* text, double* value) {
+  const char* const end = text + std::strlen(text);
+  const std::from_chars_result parsed = std::from_chars(text, end, *value);
+  return parsed.ec == std::errc() && parsed.ptr == end && parsed.ptr != text;
+}
+
+}  // namespace
+
+int RunTranslate(HMODULE dll, int argc, char** argv) {
+  const char* document = nullptr;
+  double drawingScale = kDefaultDrawingScale;
+  double textSize = kDefaultTextSize;
+  for (int i = 0; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--scale") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], &drawingScale)) return kExitUsage;
+    } else if (std::strcmp(argv[i], "--text-size") == 0 && hasValue) {
+      if (!ParseNumber(argv[++i], &textSize)) return kExitUsage;
+    } else if (document == nullptr && argv[i][0] != '-') {
+      document = argv[i];
+    } else {
+      return kExitUsage;
+    }
+  }
+  if (document == nullptr) return kExitUsage;
+
+  TranslationRequest request = {};
+  // The application is started elsewhere: it needs the document's full path.
+  const DWORD length =
+      GetFullPathNameA(document, sizeof request.FileIn, request.FileIn, nullptr);
+  if (length == 0 || length >= sizeof request.FileIn) {
+    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n",
+                 document, static_cast<unsigned>(sizeof request.FileIn - 1));
+    return kExitUsage;
+  }
+  request.DrawingScale = drawingScale;
+  request.TextSize = textSize;
+
+  auto translate = ResolveExport<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
+  if (translate == nullptr) return kExitNoExport;
+  translate(&request);
+  std::printf("FileOut: %s\nErrorMessage: %s\nHasError: %d\n", request.FileOut,
+              request.ErrorMessage, request.HasError);
+  return request.HasError == 0 ? kExitOk : kExitFailed;
+}
