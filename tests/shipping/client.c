@@ -150,6 +150,16 @@ static int ReadSmallFile(const char* name, char* bytes, unsigned capacity, Dword
   return ok;
 }
 
+static int WriteSmallFile(const char* name, const char* text) {
+  Handle file = CreateFileA(name, VXC_GENERIC_WRITE, 0, 0, VXC_CREATE_ALWAYS,
+                            VXC_FILE_ATTRIBUTE_NORMAL, 0);
+  Dword written = 0;
+  Bool ok;
+  if (file == VXC_INVALID_HANDLE) return 0;
+  ok = WriteFile(file, text, TextLength(text), &written, 0);
+  return CloseHandle(file) && ok && written == TextLength(text);
+}
+
 /* ---- The checks ---- */
 
 /* What every check may use: where the stand-in application is and the temporary
@@ -249,6 +259,62 @@ static int CheckClipboard(const Context* context) {
   return 1;
 }
 
+/* A translation by the stand-in application: it writes <FileIn without extension>.isf. */
+static int CheckTranslation(const Context* context) {
+  TranslationRequest request;
+  char expectedOut[VXC_MAX_PATH];
+  int result;
+  Fill(&request, 'x', sizeof request);
+  request.FileIn[0] = '\0';
+  expectedOut[0] = '\0';
+  if (!Append(request.FileIn, sizeof request.FileIn, context->temp) ||
+      !Append(request.FileIn, sizeof request.FileIn, "vexilon-client.vxn") ||
+      !Append(expectedOut, sizeof expectedOut, context->temp) ||
+      !Append(expectedOut, sizeof expectedOut, "vexilon-client.isf")) {
+    return 0;
+  }
+  if (!WriteSmallFile(request.FileIn, "a sign document\r\n")) return 0;
+  DeleteFileA(expectedOut);
+  request.DrawingScale = 48.0;
+  request.TextSize = 12.7;
+  request.HasError = -1;
+  result = GetVexilonTranslation(&request);
+  DeleteFileA(request.FileIn);
+  if (result == 0 || request.HasError != 0 || request.ErrorMessage[0] != '\0') return 0;
+  if (!SameText(request.FileOut, expectedOut)) return 0;
+  if (GetFileAttributesA(expectedOut) == VXC_INVALID_FILE_ATTRIBUTES) return 0;
+  DeleteFileA(expectedOut);
+  return 1;
+}
+
+/* Polls every 20 ms for at most 10 s until the application's main window is there (or,
+   with present 0, gone); the window found, or null. */
+static Handle WaitForMainWindow(int present) {
+  unsigned polls;
+  for (polls = 0; polls < 500; ++polls) {
+    Handle window = FindWindowA("VexilonMain", 0);
+    if ((window != 0) == (present != 0)) return window;
+    Sleep(20);
+  }
+  return FindWindowA("VexilonMain", 0);
+}
+
+/* Without a running copy, RunVexilon starts the registered stand-in, whose main window
+   then appears; the window is closed again. */
+static int CheckRun(const Context* context) {
+  Handle window = FindWindowA("VexilonMain", 0);
+  (void)context;
+  if (window != 0) {
+    PostMessageA(window, VXC_WM_CLOSE, 0, 0);
+    if (WaitForMainWindow(0) != 0) return 0;
+  }
+  RunVexilon();
+  window = WaitForMainWindow(1);
+  if (window == 0) return 0;
+  PostMessageA(window, VXC_WM_CLOSE, 0, 0);
+  return WaitForMainWindow(0) == 0;
+}
+
 typedef struct Check {
   const char* name;
   int (*run)(const Context* context);
@@ -261,6 +327,8 @@ static const Check kChecks[] = {
     {"GetBaseVexilonFontNumberForMicroStation", CheckFontBase},
     {"GetVexilonPath", CheckPath},
     {"GetVexilonClipboardDataToSignFile", CheckClipboard},
+    {"GetVexilonTranslation", CheckTranslation},
+    {"RunVexilon", CheckRun},
 };
 
 /* The stand-in next to the DLL this program loaded, registered as the application. */
