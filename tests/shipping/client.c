@@ -229,6 +229,7 @@ static int CheckClipboard(const Context* context) {
   unsigned char* bytes;
   unsigned i;
   int result;
+  int read;
   (void)context;
   if (format == 0 || block == 0) return 0;
   bytes = (unsigned char*)GlobalLock(block);
@@ -250,9 +251,9 @@ static int CheckClipboard(const Context* context) {
   result = GetVexilonClipboardDataToSignFile(&format, fileName);
   CloseClipboard();
   if (result != 1) return 0;
-  if (!ReadSmallFile(fileName, readBack, sizeof readBack, &readSize)) return 0;
+  read = ReadSmallFile(fileName, readBack, sizeof readBack, &readSize);
   DeleteFileA(fileName);
-  if (readSize != size) return 0;
+  if (!read || readSize != size) return 0;
   for (i = 0; i < size; ++i) {
     if (readBack[i] != data[i]) return 0;
   }
@@ -264,6 +265,7 @@ static int CheckTranslation(const Context* context) {
   TranslationRequest request;
   char expectedOut[VXC_MAX_PATH];
   int result;
+  int translated;
   Fill(&request, 'x', sizeof request);
   request.FileIn[0] = '\0';
   expectedOut[0] = '\0';
@@ -279,12 +281,11 @@ static int CheckTranslation(const Context* context) {
   request.TextSize = 12.7;
   request.HasError = -1;
   result = GetVexilonTranslation(&request);
+  translated = GetFileAttributesA(expectedOut) != VXC_INVALID_FILE_ATTRIBUTES;
   DeleteFileA(request.FileIn);
-  if (result == 0 || request.HasError != 0 || request.ErrorMessage[0] != '\0') return 0;
-  if (!SameText(request.FileOut, expectedOut)) return 0;
-  if (GetFileAttributesA(expectedOut) == VXC_INVALID_FILE_ATTRIBUTES) return 0;
   DeleteFileA(expectedOut);
-  return 1;
+  return result != 0 && request.HasError == 0 && request.ErrorMessage[0] == '\0' &&
+         SameText(request.FileOut, expectedOut) && translated;
 }
 
 /* Polls every 20 ms for at most 10 s until the application's main window is there (or,
