@@ -27,8 +27,11 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standin/CMakeLists.txt)
   add_subdirectory(tools/standin)
 endif()
 
+include(cmake/shipping.cmake)
+
 if(BUILD_TESTING)
   add_subdirectory(tests/system)
+  add_subdirectory(tests/shipping)
 endif()
 
 # Benchmarks (scripts/bench runs them).

@@ -53,8 +53,8 @@ int RunTranslate(HMODULE dll, int argc, char** argv) {
 
   auto translate = ResolveExport<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
   if (translate == nullptr) return kExitNoExport;
-  translate(&request);
-  std::printf("FileOut: %s\nErrorMessage: %s\nHasError: %d\n", request.FileOut,
-              request.ErrorMessage, request.HasError);
+  const int result = translate(&request);
+  std::printf("Result: %d\nFileOut: %s\nErrorMessage: %s\nHasError: %d\n", result,
+              request.FileOut, request.ErrorMessage, request.HasError);
   return request.HasError == 0 ? kExitOk : kExitFailed;
 }

@@ -15,8 +15,11 @@ const Command kCommands[] = {
     {"translate", "FILE.vxn [--scale S] [--text-size T]",
      "Asks the Vexilon application to translate the sign document FILE.vxn\n"
      "(GetVexilonTranslation), with the drawing scale S and the text size T (default 1;\n"
-     "a full stop as decimal point), and prints FileOut, ErrorMessage and HasError.\n"
-     "Exit 0 when HasError is 0, 1 otherwise.",
+     "a full stop as decimal point). FILE.vxn is made a full path first, since the\n"
+     "application runs elsewhere; the application must be registered. Blocks for up to\n"
+     "about 30 seconds, then prints the result (nonzero when the transmission file was\n"
+     "deleted again), FileOut, ErrorMessage and HasError. Exit 0 when HasError is 0,\n"
+     "1 otherwise.",
      RunTranslate},
     {"clipboard", "FORMAT-NAME FILE",
      "Puts FILE's bytes on the clipboard as a counted block (a 4-byte little-endian count,\n"
@@ -33,19 +36,41 @@ const Command kCommands[] = {
     {"run", "",
      "Calls RunVexilon: activates the running application (restoring it when\n"
      "minimised), or starts the registered program, or shows the box that says it\n"
-     "needs to be installed. RunVexilon reports nothing; the exit code is 0.",
+     "needs to be installed; then it returns only once the box is dismissed.\n"
+     "RunVexilon reports nothing; the exit code is 0.",
      RunLauncher},
 };
+
+// Writes text with every line indented.
+void PrintIndented(std::FILE* out, const char* text, const char* indent) {
+  std::fputs(indent, out);
+  for (const char* c = text; *c != '\0'; ++c) {
+    std::fputc(*c, out);
+    if (*c == '\n') std::fputs(indent, out);
+  }
+  std::fputc('\n', out);
+}
+
+// "NAME USAGE", without a trailing blank when the command takes no arguments.
+void PrintSynopsis(std::FILE* out, const Command& command) {
+  std::fprintf(out, "%s%s%s", command.name, command.usage[0] != '\0' ? " " : "",
+               command.usage);
+}
 
 void PrintUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: vexhost [--dll PATH] COMMAND [ARGS...]\n"
                "       vexhost --help | COMMAND --help\n\n"
-               "Calls the exports of VexilonDll.dll the way the host does. The DLL is\n"
-               "loaded by name (the program's directory first), or from PATH with --dll.\n\n"
+               "Calls the exports of VexilonDll.dll the way the host does: each one resolved\n"
+               "with GetProcAddress by its plain name and called through a stdcall pointer.\n"
+               "The DLL is loaded by name (the program's directory first, then the system's\n"
+               "search path), or with --dll from PATH, a DLL file anywhere.\n\n"
                "Commands:\n");
   for (const Command& command : kCommands) {
-    std::fprintf(out, "  %-10s %s\n", command.name, command.usage);
+    std::fputs("  ", out);
+    PrintSynopsis(out, command);
+    std::fputc('\n', out);
+    PrintIndented(out, command.help, "      ");
   }
   std::fprintf(out,
                "\nExit codes: 0 done, 1 the export reported a failure, 2 wrong arguments,\n"
@@ -53,7 +78,9 @@ void PrintUsage(std::FILE* out) {
 }
 
 void PrintCommandHelp(const Command& command) {
-  std::printf("usage: vexhost %s %s\n\n%s\n", command.name, command.usage, command.help);
+  std::fputs("usage: vexhost [--dll PATH] ", stdout);
+  PrintSynopsis(stdout, command);
+  std::printf("\n\n%s\n", command.help);
 }
 
 const Command* FindCommand(const char* name) {
@@ -102,7 +129,9 @@ int main(int argc, char** argv) {
   }
   const int code = command->run(dll, argc - next - 1, argv + next + 1);
   if (code == kExitUsage) {
-    std::fprintf(stderr, "usage: vexhost %s %s\n", command->name, command->usage);
+    std::fputs("usage: vexhost [--dll PATH] ", stderr);
+    PrintSynopsis(stderr, *command);
+    std::fputc('\n', stderr);
   }
   FreeLibrary(dll);
   return code;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The shipped vexhost under Wine: its help names every export and every command has a
+# help of its own; --dll loads a copy of the DLL from another directory.
+#
+#   check_vexhost.sh PACKAGE_ROOT EXPORTS_FILE WORK_DIR WINE_RUN PREFIX
+set -euo pipefail
+root=$1
+exports_file=$2
+work=$3
+wine_run=$4
+prefix=$5
+status=0
+
+# vexhost run from a directory of its own that holds no DLL, so that by name it finds none.
+rm -rf "$work"
+mkdir -p "$work/host-alone" "$work/elsewhere"
+cp "$root/bin/vexhost.exe" "$work/host-alone/"
+cp "$root/bin/VexilonDll.dll" "$work/elsewhere/"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+elsewhere=$(windows_path "$work/elsewhere")
+
+# Runs vexhost; sets $out (standard output, CR removed) and $code.
+vexhost() {
+  code=0
+  out=$(cd "$work/host-alone" && "$wine_run" "$prefix" vexhost.exe "$@" 2>/dev/null) || code=$?
+  out=${out//$'\r'/}
+}
+fail() { echo "FAIL: $*"; status=1; }
+
+vexhost --help
+[ $code -eq 0 ] || fail "vexhost --help exits $code"
+help=$out
+while read -r export; do
+  grep -q "${export%@*}" <<<"$help" || fail "vexhost --help does not name ${export%@*}"
+done <"$exports_file"
+
+commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\?$/\1/p' <<<"$help")
+[ -n "$commands" ] || fail "vexhost --help lists no commands"
+for command in $commands; do
+  vexhost "$command" --help
+  first=$(head -n1 <<<"$out")
+  body=$(tail -n +3 <<<"$out")
+  if [ $code -ne 0 ] || [[ $first != "usage: vexhost [--dll PATH] $command"* ]] ||
+     [ -z "$body" ]; then
+    fail "vexhost $command --help (exit $code): $out"
+  fi
+done
+
+# --dll: expected exit code, expected output ("*" for any), arguments.
+cases=(
+  "3|*|atoi 42"
+  "0|42|--dll $elsewhere\\VexilonDll.dll atoi 42"
+  "0|350|--dll $elsewhere\\VexilonDll.dll atof 3.5e2"
+  "3|*|--dll $elsewhere\\missing.dll atoi 42"
+  "2|*|--dll"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r want_code want_out arguments <<<"$row"
+  # shellcheck disable=SC2086  # the arguments hold no blanks of their own
+  vexhost $arguments
+  if [ $code -ne "$want_code" ]; then
+    fail "vexhost $arguments: exit $code, expected $want_code"
+  elif [ "$want_out" != "*" ] && [ "$out" != "$want_out" ]; then
+    fail "vexhost $arguments printed: $out"
+  fi
+done
+
+rm -rf "$work"
+[ $status -eq 0 ] && echo "vexhost: help of $(wc -w <<<"$commands") commands, --dll as expected"
+exit $status
