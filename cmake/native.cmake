@@ -20,3 +20,11 @@ target_link_libraries(vexilon_unit_tests PRIVATE vexilon_logic GTest::gtest GTes
                                                  GTest::gmock)
 target_compile_options(vexilon_unit_tests PRIVATE ${VX_WARNINGS})
 gtest_discover_tests(vexilon_unit_tests TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
+
+# Static analysis of src/ (clang-tidy with this build's compile_commands.json, cppcheck).
+add_test(NAME static.clang_tidy
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/static-analysis clang-tidy ${CMAKE_BINARY_DIR})
+add_test(NAME static.cppcheck COMMAND ${CMAKE_SOURCE_DIR}/scripts/static-analysis cppcheck)
+
+# Benchmarks: built here too, measured in the bench preset (optimised, no sanitizers).
+add_subdirectory(bench)

@@ -33,3 +33,6 @@ if(BUILD_TESTING)
   add_subdirectory(tests/system)
   add_subdirectory(tests/shipping)
 endif()
+
+# Benchmarks (scripts/bench runs them).
+add_subdirectory(bench)

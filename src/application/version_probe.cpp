@@ -61,7 +61,7 @@ float ReadProgramVersion(const char* path) {
   // "\StringFileInfo\" + 8 digits + "\" + "FileVersion" + terminator.
   char subBlock[sizeof "\\StringFileInfo\\" + 8 + 1 + sizeof kFileVersionName];
   const unsigned long table = (static_cast<unsigned long>(language) << 16) | codePage;
-  std::snprintf(subBlock, sizeof subBlock, kStringBlockFormat, table, kFileVersionName);
+  (void)std::snprintf(subBlock, sizeof subBlock, kStringBlockFormat, table, kFileVersionName);
 
   if (!QueryVersionValue(block.Get(), subBlock, &value, &length) || value == nullptr) {
     return kNoVersion;

@@ -24,31 +24,16 @@ std::size_t BoundedLength(const char* text, std::size_t maxLength) {
   return n;
 }
 
-}  // namespace
-
-double ParseDecimal(const char* text, std::size_t maxLength) {
-  const char* p = text;
-  const char* const end = text + BoundedLength(text, maxLength);
-  while (p < end && IsBlank(*p)) ++p;
-
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-
-  // The mantissa: digits with at most one full stop. Track the decimal magnitude of
-  // its first nonzero digit, to tell an overflow from an underflow.
-  const char* const start = p;
-  bool anyDigit = false;
+// The decimal power of a number in the form ParseDecimal reads, begun at its first mantissa
+// character: the position of its leading nonzero digit plus its exponent (saturated far
+// beyond any double). Only its sign is used: it tells an overflow from an underflow.
+long long DecimalMagnitude(const char* p, const char* end) {
   bool seenPoint = false;
   bool seenNonzero = false;
-  long long magnitude = 0;  // position of the leading nonzero digit, 10^magnitude
   long long integerDigits = 0;
   long long leadingFractionZeros = 0;
   for (; p < end; ++p) {
     if (IsDigit(*p)) {
-      anyDigit = true;
       if (!seenPoint) {
         if (seenNonzero || *p != '0') {
           seenNonzero = true;
@@ -67,8 +52,7 @@ double ParseDecimal(const char* text, std::size_t maxLength) {
       break;
     }
   }
-  if (!anyDigit) return 0.0;
-  magnitude = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+  const long long magnitude = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
 
   // The exponent counts only when digits follow its letter (and optional sign).
   long long exponent = 0;
@@ -79,24 +63,42 @@ double ParseDecimal(const char* text, std::size_t maxLength) {
       exponentNegative = *q == '-';
       ++q;
     }
-    if (q < end && IsDigit(*q)) {
-      constexpr long long kSaturated = 1000000000LL;  // far beyond any double
-      for (; q < end && IsDigit(*q); ++q) {
-        if (exponent < kSaturated) exponent = exponent * 10 + (*q - '0');
-      }
-      if (exponentNegative) exponent = -exponent;
-      p = q;
+    constexpr long long kSaturated = 1000000000LL;
+    for (; q < end && IsDigit(*q); ++q) {
+      if (exponent < kSaturated) exponent = exponent * 10 + (*q - '0');
     }
+    if (exponentNegative) exponent = -exponent;
+  }
+  return magnitude + exponent;
+}
+
+}  // namespace
+
+double ParseDecimal(const char* text, std::size_t maxLength) {
+  const char* p = text;
+  const char* const end = text + BoundedLength(text, maxLength);
+  while (p < end && IsBlank(*p)) ++p;
+
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
   }
 
+  // A mantissa digit must come first, or a full stop and then one. This also keeps out
+  // the "inf" and "nan" forms that from_chars would read. From there on, from_chars reads
+  // exactly this form (digits with at most one full stop, an exponent only with digits)
+  // and rounds correctly.
+  const bool startsNumber =
+      p < end && (IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])));
+  if (!startsNumber) return 0.0;
+
   double value = 0.0;
-  if (seenNonzero) {
-    const auto result = std::from_chars(start, p, value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-      value = magnitude + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (result.ec != std::errc()) {
-      value = 0.0;
-    }
+  const auto result = std::from_chars(p, end, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = DecimalMagnitude(p, end) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
   }
   return negative ? -value : value;
 }

@@ -53,13 +53,14 @@ bool VersionGate(float version) {
   return static_cast<double>(version) > kLastVersionUnableToTranslate;
 }
 
+// Cutting a message to the field is intended, so the untruncated length is not needed.
 void SetMessage(Field& field, const char* text) {
-  std::snprintf(field, sizeof field, "%s", text);
+  (void)std::snprintf(field, sizeof field, "%s", text);
 }
 
 // Puts format into field with its one %s replaced by inserted, cut to the field.
 void FormatMessage(Field& field, const char* format, const char* inserted) {
-  std::snprintf(field, sizeof field, format, inserted);
+  (void)std::snprintf(field, sizeof field, format, inserted);
 }
 
 // The version to two decimal places, with a full stop whatever the host's locale.

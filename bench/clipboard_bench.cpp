@@ -1,0 +1,94 @@
+// The clipboard capture of a 256 MiB block against one plain write of the same bytes to a
+// new temporary file (GetTempFileNameA, CreateFileA with the same flags, one WriteFile,
+// CloseHandle), in the same run: the capture's throughput as a share of the plain write's.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "VexilonDll.h"
+#include "report.h"
+
+namespace {
+
+constexpr std::uint32_t kDataBytes = 256u << 20;
+constexpr int kRounds = 5;
+constexpr double kThroughputTarget = 0.9;
+
+// One plain write of count bytes to a new temporary file; the seconds it took.
+double PlainWriteSeconds(const unsigned char* bytes, std::uint32_t count) {
+  char directory[MAX_PATH];
+  char name[MAX_PATH];
+  const auto start = bench::Clock::now();
+  GetTempPathA(MAX_PATH, directory);
+  GetTempFileNameA(directory, "VX", 0, name);
+  HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes, count, &written, nullptr);
+  CloseHandle(file);
+  const double seconds = bench::SecondsSince(start);
+  DeleteFileA(name);
+  return written == count ? seconds : -1;
+}
+
+}  // namespace
+
+int main() {
+  HMODULE dll = LoadLibraryA("VexilonDll.dll");
+  if (dll == nullptr) {
+    std::fprintf(stderr, "clipboard_bench: cannot load VexilonDll.dll\n");
+    return 2;
+  }
+  auto capture = reinterpret_cast<PFN_GetVexilonClipboardDataToSignFile>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "GetVexilonClipboardDataToSignFile")));
+
+  // The host's part: the block on the clipboard, in a registered format.
+  const unsigned int format = RegisterClipboardFormatA("Vexilon Bench Block");
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof kDataBytes + kDataBytes);
+  if (block == nullptr || !OpenClipboard(nullptr)) {
+    std::fprintf(stderr, "clipboard_bench: no block or no clipboard\n");
+    return 2;
+  }
+  EmptyClipboard();
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+  std::memcpy(bytes, &kDataBytes, sizeof kDataBytes);
+  for (std::uint32_t i = 0; i < kDataBytes; ++i) bytes[sizeof kDataBytes + i] = static_cast<unsigned char>(i * 31);
+  GlobalUnlock(block);
+  if (SetClipboardData(format, block) == nullptr) {
+    std::fprintf(stderr, "clipboard_bench: SetClipboardData failed (%lu)\n", GetLastError());
+    return 2;
+  }
+
+  std::vector<double> captures, plains;
+  bool wrong = false;
+  for (int round = 0; round < kRounds; ++round) {
+    char name[VX_FILE_NAME_SIZE];
+    const auto start = bench::Clock::now();
+    const int result = capture(&format, name);
+    captures.push_back(bench::SecondsSince(start));
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    wrong = wrong || result != 1 || !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
+            attributes.nFileSizeLow != kDataBytes;
+    if (result == 1) DeleteFileA(name);
+
+    const unsigned char* data = static_cast<const unsigned char*>(GlobalLock(block)) + sizeof kDataBytes;
+    plains.push_back(PlainWriteSeconds(data, kDataBytes));
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+
+  const double captureSeconds = bench::Median(captures);
+  const double plainSeconds = bench::Median(plains);
+  const double mib = kDataBytes / double(1 << 20);
+  std::printf("== clipboard capture of %.0f MiB, median of %d rounds%s\n", mib, kRounds,
+              wrong ? " (A CAPTURE FAILED OR WROTE THE WRONG SIZE)" : "");
+  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s",
+                                 "plain write", mib / plainSeconds, plainSeconds / captureSeconds,
+                                 bench::Goal::AtLeast, kThroughputTarget, "share") &&
+                   !wrong;
+  FreeLibrary(dll);
+  return met ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+// What the benchmarks share: a monotonic clock, medians, and one line per figure with its
+// reference from the same run, the ratio and the target.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// How a figure is judged against its target.
+enum class Goal { AtLeast, AtMost, None };
+
+// Prints "<figure>: <value><unit> (reference <what>: <ref><unit>) ratio <r>, target ..." and
+// returns whether the target was met (true when there is none).
+inline bool Report(const char* figure, double value, const char* unit, const char* reference,
+                   double referenceValue, double ratio, Goal goal, double target,
+                   const char* ratioMeaning) {
+  std::printf("%-34s %10.4g %-6s | reference %s: %.4g %s | %s %.3f", figure, value, unit,
+              reference, referenceValue, unit, ratioMeaning, ratio);
+  bool met = true;
+  switch (goal) {
+    case Goal::AtLeast:
+      met = ratio >= target;
+      std::printf(" | target >= %.3g: %s\n", target, met ? "met" : "MISSED");
+      break;
+    case Goal::AtMost:
+      met = ratio <= target;
+      std::printf(" | target <= %.3g: %s\n", target, met ? "met" : "MISSED");
+      break;
+    case Goal::None:
+      std::printf(" | no target\n");
+      break;
+  }
+  return met;
+}
+
+}  // namespace bench

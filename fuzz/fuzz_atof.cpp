@@ -1,0 +1,27 @@
+// vxAtoF against glibc's strtod in the "C" locale, bit for bit, on the decimal form; and
+// the bounded parse reading exactly the fuzzer's bytes (one byte more is an ASan error).
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "VexilonDll.h"
+#include "check.h"
+#include "numbers.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_ALL, "C");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace fuzzcheck;
+  const std::string text = TextOf(data, size);
+  const double bounded = numbers::ParseDecimal(reinterpret_cast<const char*>(data), size);
+  const double exported = vxAtoF(text.c_str());
+  Require(SameBits(bounded, exported), "bounded parse differs from vxAtoF", text);
+  if (!StrtodReadsDifferently(text)) {
+    Require(SameBits(exported, ReferenceDecimal(text)), "vxAtoF differs from strtod", text);
+  }
+  return 0;
+}

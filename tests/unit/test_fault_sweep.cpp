@@ -1,0 +1,251 @@
+// Every export under every single platform failure: for k = 1, 2, ... the k-th failable
+// platform call fails, until a call completes without reaching k. Each time the export
+// must return a defined result, release everything it acquired and leave no file behind
+// but the one it hands to the host.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "VexilonDll.h"
+#include "fake_platform.h"
+
+namespace {
+
+constexpr char kProgram[] = "C:\\Program Files\\Vexilon\\Vexilon.exe";
+constexpr char kCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
+constexpr unsigned char kPoison = 0xCD;
+constexpr unsigned int kClipboardFormat = 0xC123;
+constexpr char kClipboardData[] = "sign bytes";
+constexpr int kFontBase = 12;
+constexpr char kSection[] = "Vexilon Transmission File";
+constexpr char kSignDocument[] = "D:\\Signs\\front.vxn";
+constexpr char kTranslated[] = "D:\\Signs\\front.isf";
+constexpr char kPoisonText = 'P';
+
+// What one call of an export gave: a description of anything undefined about it (empty
+// when the result is one the export may give), and the files that now belong to the host.
+struct Outcome {
+  std::string fault;
+  std::set<std::string> delivered;
+};
+
+struct SweepRow {
+  const char* name;
+  // The fake world in which the export's full path runs.
+  std::function<void(fake::World&)> setUp;
+  // Calls the export and judges its result; world.injectedFailure tells whether a
+  // failure was injected (without one, the full path's result is the only one allowed).
+  std::function<Outcome(fake::World&)> call;
+};
+
+// Whether a host buffer of capacity bytes holds a terminated text.
+bool IsTerminated(const char* buffer, std::size_t capacity) {
+  return std::memchr(buffer, '\0', capacity) != nullptr;
+}
+
+Outcome Expect(bool defined, const std::string& what) {
+  return {defined ? "" : what, {}};
+}
+
+// The operation of the call that was made to fail (the k-th failable one).
+std::optional<fake::Op> FailedOp(const fake::World& world) {
+  int failable = 0;
+  for (const fake::Call& call : world.calls) {
+    if (fake::IsFailable(call.op) && ++failable == world.failFailableCall) return call.op;
+  }
+  return std::nullopt;
+}
+
+// The installed application: registered, with a version that may translate.
+void Install(fake::World& world) {
+  world.SetRegistration(kCommandLine);
+  world.AddProgram(kProgram, 0x0409, 1252, std::string("3.10"));
+}
+
+// What RunVexilon did is one of its outcomes: the window activated (and restored when it
+// was minimised) with nothing started, or the program started shown, or the box shown.
+Outcome JudgeLaunch(const fake::World& world, bool windowExists) {
+  const bool activated = windowExists && world.windows.at("VexilonMain").foreground;
+  const std::size_t starts = world.shellStarts.size();
+  const std::size_t boxes = world.messageBoxes.size();
+  if (activated) return Expect(starts == 0 && boxes == 0, "activated and started or told");
+  // A start that fails is silent.
+  if (starts + boxes == 0) {
+    return Expect(FailedOp(world) == fake::Op::ShellOpen, "neither started nor told");
+  }
+  if (starts + boxes != 1) return Expect(false, "started or told more than once");
+  if (starts == 1) {
+    const fake::ShellStart& start = world.shellStarts[0];
+    return Expect(start.file == kProgram && start.parameters.empty() && !start.directoryIsNull &&
+                      start.show == platform::ShowState::Show,
+                  "started otherwise than shown with no parameters");
+  }
+  // A window search or a locator that failed may lead here; without a failure only the
+  // full path's outcome counts.
+  return Expect(world.injectedFailure, "told the user although installed");
+}
+
+const SweepRow kRows[] = {
+    {"GetVexilonPath",
+     [](fake::World& world) { world.SetRegistration(kCommandLine); },
+     [](fake::World& world) {
+       char path[VX_PATH_BUFFER_SIZE];
+       std::memset(path, kPoison, sizeof path);
+       const int result = GetVexilonPath(path);
+       if (result == 1 && (!IsTerminated(path, sizeof path) || std::strcmp(path, kProgram) != 0)) {
+         return Expect(false, "result 1 without the program path");
+       }
+       return Expect(result == 1 || (result == 0 && world.injectedFailure),
+                     "result " + std::to_string(result));
+     }},
+    {"RunVexilon, running and minimised",
+     [](fake::World& world) {
+       Install(world);
+       world.windows["VexilonMain"].minimised = true;
+     },
+     [](fake::World& world) {
+       RunVexilon();
+       const fake::Window& window = world.windows.at("VexilonMain");
+       if (!world.injectedFailure && (!window.foreground || window.minimised)) {
+         return Expect(false, "window not brought up");
+       }
+       return JudgeLaunch(world, true);
+     }},
+    {"RunVexilon, not running",
+     [](fake::World& world) { Install(world); },
+     [](fake::World& world) {
+       RunVexilon();
+       if (!world.injectedFailure && world.shellStarts.size() != 1) {
+         return Expect(false, "program not started");
+       }
+       return JudgeLaunch(world, false);
+     }},
+    {"GetVexilonTranslation",
+     [](fake::World& world) {
+       Install(world);
+       // The application answers at once into the file named by its parameter.
+       world.onShellOpen = [&world](const fake::ShellStart& start) {
+         const std::string file = start.parameters.substr(1, start.parameters.size() - 2);
+         world.SetProfileValue(file, kSection, "File Out", kTranslated);
+         world.SetProfileValue(file, kSection, "Error Message", "");
+         world.SetProfileValue(file, kSection, "Transmission Complete", "Yes");
+       };
+     },
+     [](fake::World& world) {
+       TranslationRequest request;
+       std::memset(&request, 0, sizeof request);
+       std::strcpy(request.FileIn, kSignDocument);
+       std::memset(request.FileOut, kPoisonText, sizeof request.FileOut);
+       std::memset(request.ErrorMessage, kPoisonText, sizeof request.ErrorMessage);
+       request.DrawingScale = 48.0;
+       request.TextSize = 12.7;
+       request.HasError = -1;
+       const int result = GetVexilonTranslation(&request);
+
+       if (!IsTerminated(request.ErrorMessage, sizeof request.ErrorMessage)) {
+         return Expect(false, "ErrorMessage unterminated");
+       }
+       const bool started = !world.shellStarts.empty();
+       const bool fileOutUntouched =
+           std::string(request.FileOut, sizeof request.FileOut) ==
+           std::string(sizeof request.FileOut, kPoisonText);
+       if (started ? !IsTerminated(request.FileOut, sizeof request.FileOut) : !fileOutUntouched) {
+         return Expect(false, "FileOut written where it must not be, or unterminated");
+       }
+       if (request.HasError != (std::strlen(request.ErrorMessage) > 1 ? 1 : 0)) {
+         return Expect(false, "HasError " + std::to_string(request.HasError));
+       }
+       if (!world.injectedFailure) {
+         return Expect(result == 1 && std::strcmp(request.FileOut, kTranslated) == 0 &&
+                           request.HasError == 0,
+                       "the answer not delivered");
+       }
+       // Result 0 says no transmission file was deleted: none was made, or its deletion
+       // failed, and only then may it stay.
+       if (result == 0) {
+         const bool deletionFailed = FailedOp(world) == fake::Op::DeleteFileNamed;
+         const bool noneMade = world.tempFilesCreated.empty();
+         return Outcome{deletionFailed || noneMade ? "" : "result 0 with the file deletable",
+                        {world.tempFilesCreated.begin(), world.tempFilesCreated.end()}};
+       }
+       return Expect(result == 1, "result " + std::to_string(result));
+     }},
+    {"GetVexilonClipboardDataToSignFile",
+     [](fake::World& world) {
+       fake::GlobalBlock& block = world.clipboard[kClipboardFormat];
+       const std::uint32_t count = sizeof kClipboardData - 1;
+       block.bytes.assign(reinterpret_cast<const unsigned char*>(&count),
+                          reinterpret_cast<const unsigned char*>(&count) + sizeof count);
+       block.bytes.insert(block.bytes.end(), kClipboardData, kClipboardData + count);
+     },
+     [](fake::World& world) {
+       char name[VX_FILE_NAME_SIZE];
+       std::memset(name, kPoison, sizeof name);
+       const int result = GetVexilonClipboardDataToSignFile(&kClipboardFormat, name);
+       if (result == 1) {
+         if (!IsTerminated(name, sizeof name) || world.files.count(name) == 0) {
+           return Expect(false, "result 1 without the file");
+         }
+         if (world.files.at(name) != kClipboardData) return Expect(false, "file bytes differ");
+         return Outcome{"", {name}};
+       }
+       // On 0 the name is untouched or empty: the host never finds a name of no file.
+       const bool untouched = static_cast<unsigned char>(name[0]) == kPoison;
+       return Expect(result == 0 && world.injectedFailure && (untouched || name[0] == '\0'),
+                     "result " + std::to_string(result));
+     }},
+    {"GetBaseVexilonFontNumberForMicroStation",
+     [](fake::World& world) {
+       world.SetProfileValue("vexilon.ini", "MicroStation Translation", "Font Base",
+                             std::to_string(kFontBase));
+     },
+     [](fake::World& world) {
+       const int result = GetBaseVexilonFontNumberForMicroStation();
+       constexpr int kDefault = 160;  // what a failed read falls back on
+       return Expect(result == kFontBase || (world.injectedFailure && result == kDefault),
+                     "font base " + std::to_string(result));
+     }},
+    {"vxGetColorDef",
+     [](fake::World&) {},
+     [](fake::World&) {
+       unsigned char colors[VX_COLOR_BUFFER_SIZE];
+       std::memset(colors, kPoison, sizeof colors);
+       const int count = vxGetColorDef(colors);
+       const bool white = colors[6] == 255 && colors[7] == 255 && colors[8] == 255;
+       return Expect(count == VX_COLOR_COUNT && white && vxGetColorDef(nullptr) == VX_COLOR_COUNT,
+                     "colour table");
+     }},
+    {"vxAtoI",
+     [](fake::World&) {},
+     [](fake::World&) { return Expect(vxAtoI("  -42abc") == -42, "wrong integer"); }},
+    {"vxAtoF",
+     [](fake::World&) {},
+     [](fake::World&) { return Expect(vxAtoF("3.5e2") == 350.0, "wrong number"); }},
+};
+
+// A bound far above any export's number of platform calls, so a sweep that never ends
+// fails instead of hanging.
+constexpr int kMaxFailableCalls = 100000;
+
+TEST(FaultSweep, EveryExportSurvivesEachSinglePlatformFailure) {
+  for (const SweepRow& row : kRows) {
+    for (int k = 1;; ++k) {
+      ASSERT_LT(k, kMaxFailableCalls) << row.name << ": the sweep does not end";
+      fake::World world;
+      row.setUp(world);
+      world.failFailableCall = k;
+      const Outcome outcome = row.call(world);
+      const bool reached = world.failableCalls >= k;
+      EXPECT_EQ(outcome.fault, "") << row.name << ", failing call " << k;
+      EXPECT_EQ(world.Held(outcome.delivered), "") << row.name << ", failing call " << k;
+      if (!reached) break;
+    }
+  }
+}
+
+}  // namespace
