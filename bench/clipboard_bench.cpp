@@ -55,7 +55,8 @@ int main() {
   EmptyClipboard();
   auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
   std::memcpy(bytes, &kDataBytes, sizeof kDataBytes);
-  for (std::uint32_t i = 0; i < kDataBytes; ++i) bytes[sizeof kDataBytes + i] = static_cast<unsigned char>(i * 31);
+  for (std::uint32_t i = 0; i < kDataBytes; ++i)
+    bytes[sizeof kDataBytes + i] = static_cast<unsigned char>(i * 31);
   GlobalUnlock(block);
   if (SetClipboardData(format, block) == nullptr) {
     std::fprintf(stderr, "clipboard_bench: SetClipboardData failed (%lu)\n", GetLastError());
@@ -70,11 +71,13 @@ int main() {
     const int result = capture(&format, name);
     captures.push_back(bench::SecondsSince(start));
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    wrong = wrong || result != 1 || !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
+    wrong = wrong || result != 1 ||
+            !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
             attributes.nFileSizeLow != kDataBytes;
     if (result == 1) DeleteFileA(name);
 
-    const unsigned char* data = static_cast<const unsigned char*>(GlobalLock(block)) + sizeof kDataBytes;
+    const unsigned char* data =
+        static_cast<const unsigned char*>(GlobalLock(block)) + sizeof kDataBytes;
     plains.push_back(PlainWriteSeconds(data, kDataBytes));
     GlobalUnlock(block);
   }
@@ -85,8 +88,8 @@ int main() {
   const double mib = kDataBytes / double(1 << 20);
   std::printf("== clipboard capture of %.0f MiB, median of %d rounds%s\n", mib, kRounds,
               wrong ? " (A CAPTURE FAILED OR WROTE THE WRONG SIZE)" : "");
-  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s",
-                                 "plain write", mib / plainSeconds, plainSeconds / captureSeconds,
+  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s", "plain write",
+                                 mib / plainSeconds, plainSeconds / captureSeconds,
                                  bench::Goal::AtLeast, kThroughputTarget, "share") &&
                    !wrong;
   FreeLibrary(dll);

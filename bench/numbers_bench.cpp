@@ -37,12 +37,24 @@ std::vector<std::string> MakeCorpus() {
   while (corpus.size() < kCorpusSize) {
     const long integer = static_cast<long>(random() % 2000001) - 1000000;
     switch (kind(random)) {
-      case 0: std::snprintf(text, sizeof text, "%ld", integer); break;
-      case 1: std::snprintf(text, sizeof text, "%.1f", integer / 10.0); break;
-      case 2: std::snprintf(text, sizeof text, "%.3f", unit(random) * 1000); break;
-      case 3: std::snprintf(text, sizeof text, "%.6e", (unit(random) - 0.5) * 1e12); break;
-      case 4: std::snprintf(text, sizeof text, "%.17g", unit(random) * 1e-5); break;
-      case 5: std::snprintf(text, sizeof text, "%.17g", (unit(random) - 0.5) * 1e300); break;
+      case 0:
+        std::snprintf(text, sizeof text, "%ld", integer);
+        break;
+      case 1:
+        std::snprintf(text, sizeof text, "%.1f", integer / 10.0);
+        break;
+      case 2:
+        std::snprintf(text, sizeof text, "%.3f", unit(random) * 1000);
+        break;
+      case 3:
+        std::snprintf(text, sizeof text, "%.6e", (unit(random) - 0.5) * 1e12);
+        break;
+      case 4:
+        std::snprintf(text, sizeof text, "%.17g", unit(random) * 1e-5);
+        break;
+      case 5:
+        std::snprintf(text, sizeof text, "%.17g", (unit(random) - 0.5) * 1e300);
+        break;
       case 6:
         std::snprintf(text, sizeof text, "  %ld.%06ldmm", integer,
                       static_cast<long>(random() % 1000000));
@@ -94,10 +106,12 @@ int main() {
   double vxF = 1e9, refF = 1e9, vxI = 1e9, refI = 1e9;
   for (int pass = 0; pass < kPasses; ++pass) {
     vxF = std::min(vxF, TimePass(corpus, atof, &checksum));
-    refF = std::min(refF, TimePass(corpus, [](const char* t) { return std::strtod(t, nullptr); },
-                                   &checksum));
+    refF = std::min(refF,
+                    TimePass(
+                        corpus, [](const char* t) { return std::strtod(t, nullptr); }, &checksum));
     vxI = std::min(vxI, TimePass(corpus, atoi, &checksum));
-    refI = std::min(refI, TimePass(corpus, [](const char* t) { return std::atol(t); }, &checksum));
+    refI = std::min(refI, TimePass(
+                              corpus, [](const char* t) { return std::atol(t); }, &checksum));
   }
   const double perText = 1e9 / static_cast<double>(corpus.size());
   bool met = bench::Report("vxAtoF speed", vxF * perText, "ns", "strtod", refF * perText,
@@ -114,11 +128,13 @@ int main() {
     same += std::memcmp(&got, &expected, sizeof got) == 0 ? 1 : 0;
   }
 #if defined(_WIN32)
-  std::printf("vxAtoF bit-identical to msvcrt strtod on %zu of %zu texts (no target: msvcrt's "
-              "rounding is not the reference)\n", same, corpus.size());
+  std::printf(
+      "vxAtoF bit-identical to msvcrt strtod on %zu of %zu texts (no target: msvcrt's "
+      "rounding is not the reference)\n",
+      same, corpus.size());
 #else
-  std::printf("vxAtoF bit-identical to glibc strtod on %zu of %zu texts | target all: %s\n",
-              same, corpus.size(), same == corpus.size() ? "met" : "MISSED");
+  std::printf("vxAtoF bit-identical to glibc strtod on %zu of %zu texts | target all: %s\n", same,
+              corpus.size(), same == corpus.size() ? "met" : "MISSED");
   met = met && same == corpus.size();
 #endif
   std::printf("(checksum %g)\n", checksum);

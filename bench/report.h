@@ -30,8 +30,8 @@ enum class Goal { AtLeast, AtMost, None };
 inline bool Report(const char* figure, double value, const char* unit, const char* reference,
                    double referenceValue, double ratio, Goal goal, double target,
                    const char* ratioMeaning) {
-  std::printf("%-34s %10.4g %-6s | reference %s: %.4g %s | %s %.3f", figure, value, unit,
-              reference, referenceValue, unit, ratioMeaning, ratio);
+  std::printf("%-34s %10.4g %-6s | reference %s: %.4g %s | %s %.3f", figure, value, unit, reference,
+              referenceValue, unit, ratioMeaning, ratio);
   bool met = true;
   switch (goal) {
     case Goal::AtLeast:

@@ -228,18 +228,20 @@ int main() {
     shell = ShellStartOverheadsMs(watcher, BinDirectory() + kStandinName, document);
   }
 
-  std::printf("== translation under Wine, %zu round trips timed (%d without the stand-in's "
-              "times, %d with an unexpected answer)\n",
-              added.size(), missed, failed);
+  std::printf(
+      "== translation under Wine, %zu round trips timed (%d without the stand-in's "
+      "times, %d with an unexpected answer)\n",
+      added.size(), missed, failed);
   bool met = !added.empty() && failed == 0;
   if (!added.empty()) {
     met = bench::Report("round trip, DLL's added time", bench::Median(walls), "ms",
                         "stand-in lifetime", bench::Median(lifetimes), bench::Median(added),
                         bench::Goal::AtMost, kAddedTargetMs, "median added ms") &&
           met;
-    std::printf("  of which the hidden start by ShellExecuteA alone adds (median of %zu): "
-                "%.2f ms; the DLL's one 10 ms pause is the next largest part\n",
-                shell.size(), bench::Median(shell));
+    std::printf(
+        "  of which the hidden start by ShellExecuteA alone adds (median of %zu): "
+        "%.2f ms; the DLL's one 10 ms pause is the next largest part\n",
+        shell.size(), bench::Median(shell));
   }
 
   // A full wait: the application never answers, the DLL polls 3000 times.

@@ -24,8 +24,9 @@ std::int64_t WrappedValue(const std::string& text, std::size_t* digits) {
   }
   if (negative) value = (kModulus - value) % kModulus;
   // Two's complement reading of the low 32 bits.
-  return value >= kModulus / 2 ? static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kModulus)
-                               : static_cast<std::int64_t>(value);
+  return value >= kModulus / 2
+             ? static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kModulus)
+             : static_cast<std::int64_t>(value);
 }
 
 }  // namespace

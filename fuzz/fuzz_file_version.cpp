@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&language, data, sizeof language);
   std::memcpy(&codePage, data + sizeof language, sizeof codePage);
   const std::uint32_t entryLength = data[kEntrySize] % kLengthChoices;
-  const std::string version(reinterpret_cast<const char*>(data + kHeaderSize),
-                            size - kHeaderSize);
+  const std::string version(reinterpret_cast<const char*>(data + kHeaderSize), size - kHeaderSize);
 
   // The text alone in a block of its own size: the parse must stay inside it.
   const std::unique_ptr<char[]> exact(new char[version.size()]);

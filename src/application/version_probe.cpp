@@ -49,8 +49,8 @@ float ReadProgramVersion(const char* path) {
 
   const void* value = nullptr;
   std::uint32_t length = 0;
-  if (!QueryVersionValue(block.Get(), kTranslationBlock, &value, &length) ||
-      value == nullptr || length < kTranslationEntrySize) {
+  if (!QueryVersionValue(block.Get(), kTranslationBlock, &value, &length) || value == nullptr ||
+      length < kTranslationEntrySize) {
     return kNoVersion;
   }
   std::uint16_t language = 0;

@@ -68,8 +68,7 @@ bool ReadPayload(const void* block, std::size_t blockSize, ClipboardPayload* pay
 
 }  // namespace clipboard
 
-extern "C" int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* format,
-                                                       char* fileName) {
+extern "C" int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* format, char* fileName) {
   using namespace platform;
   const MemoryHandle block = GetClipboardBlock(*format);
   if (block == nullptr) return 0;

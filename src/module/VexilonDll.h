@@ -18,10 +18,10 @@
 #endif
 
 /* Capacities the host's buffers must have. */
-#define VX_PATH_BUFFER_SIZE 512  /* GetVexilonPath */
-#define VX_FILE_NAME_SIZE 260    /* GetVexilonClipboardDataToSignFile */
-#define VX_COLOR_COUNT 17        /* vxGetColorDef entries */
-#define VX_COLOR_BUFFER_SIZE 51  /* vxGetColorDef: 17 x (red, green, blue) */
+#define VX_PATH_BUFFER_SIZE 512 /* GetVexilonPath */
+#define VX_FILE_NAME_SIZE 260   /* GetVexilonClipboardDataToSignFile */
+#define VX_COLOR_COUNT 17       /* vxGetColorDef entries */
+#define VX_COLOR_BUFFER_SIZE 51 /* vxGetColorDef: 17 x (red, green, blue) */
 
 #ifdef __cplusplus
 extern "C" {
@@ -100,7 +100,7 @@ typedef int(VXAPI* PFN_GetVexilonTranslation)(TranslationRequest* request);
 typedef int(VXAPI* PFN_vxAtoI)(const char* text);
 typedef double(VXAPI* PFN_vxAtoF)(const char* text);
 typedef int(VXAPI* PFN_GetVexilonClipboardDataToSignFile)(const unsigned int* format,
-                                                         char* fileName);
+                                                          char* fileName);
 typedef int(VXAPI* PFN_vxGetColorDef)(unsigned char* buffer);
 typedef int(VXAPI* PFN_GetBaseVexilonFontNumberForMicroStation)(void);
 

@@ -2,7 +2,6 @@
 // notification (process and thread attach and detach) succeeds and loading never fails.
 #include "VexilonDll.h"
 
-extern "C" int VXAPI DllMain(void* /*instance*/, unsigned long /*reason*/,
-                             void* /*reserved*/) {
+extern "C" int VXAPI DllMain(void* /*instance*/, unsigned long /*reason*/, void* /*reserved*/) {
   return 1;
 }

@@ -89,8 +89,7 @@ double ParseDecimal(const char* text, std::size_t maxLength) {
   // the "inf" and "nan" forms that from_chars would read. From there on, from_chars reads
   // exactly this form (digits with at most one full stop, an exponent only with digits)
   // and rounds correctly.
-  const bool startsNumber =
-      p < end && (IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])));
+  const bool startsNumber = p < end && (IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])));
   if (!startsNumber) return 0.0;
 
   double value = 0.0;
@@ -123,6 +122,4 @@ std::int32_t ParseInteger(const char* text) {
 
 extern "C" int VXAPI vxAtoI(const char* text) { return numbers::ParseInteger(text); }
 
-extern "C" double VXAPI vxAtoF(const char* text) {
-  return numbers::ParseDecimal(text, SIZE_MAX);
-}
+extern "C" double VXAPI vxAtoF(const char* text) { return numbers::ParseDecimal(text, SIZE_MAX); }

@@ -80,8 +80,7 @@ FileHandle OpenFileForWriting(const char* name);
 
 // Writes count bytes; *written receives the count actually written. Returns true on
 // success (which may still have written fewer bytes than asked).
-bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
-                 std::uint32_t* written);
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::uint32_t* written);
 
 // Returns true when closed.
 bool CloseFile(FileHandle file);
@@ -91,8 +90,7 @@ bool CloseFile(FileHandle file);
 // Sets key in section of file; a null value removes the key. A file named without a
 // directory is looked up where the platform keeps such files (the Windows directory).
 // Returns true on success.
-bool WriteProfileText(const char* section, const char* key, const char* value,
-                      const char* file);
+bool WriteProfileText(const char* section, const char* key, const char* value, const char* file);
 
 // Reads key from section of file into buffer (capacity bytes), or fallback when the
 // key is absent. Returns the number of characters copied, without the terminator; the
@@ -107,8 +105,7 @@ std::uint32_t ReadProfileText(const char* section, const char* key, const char* 
 std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle);
 
 // Reads the version resource into block (size bytes). Returns true on success.
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
-                         void* block);
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block);
 
 // Looks up subBlock in a block that ReadVersionResource filled. On success *value
 // points into the block and *length is what the platform reports (bytes for binary

@@ -32,9 +32,7 @@ long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
 
 void CloseRegistryKey(RegistryKey key) { RegCloseKey(static_cast<HKEY>(key)); }
 
-WindowHandle FindTopLevelWindow(const char* className) {
-  return FindWindowA(className, nullptr);
-}
+WindowHandle FindTopLevelWindow(const char* className) { return FindWindowA(className, nullptr); }
 
 void BringToForeground(WindowHandle window) { SetForegroundWindow(static_cast<HWND>(window)); }
 
@@ -73,8 +71,7 @@ FileHandle OpenFileForWriting(const char* name) {
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
-                 std::uint32_t* written) {
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::uint32_t* written) {
   DWORD done = 0;
   const BOOL ok = WriteFile(file, bytes, count, &done, nullptr);
   *written = done;
@@ -83,8 +80,7 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
 
 bool CloseFile(FileHandle file) { return CloseHandle(file) != 0; }
 
-bool WriteProfileText(const char* section, const char* key, const char* value,
-                      const char* file) {
+bool WriteProfileText(const char* section, const char* key, const char* value, const char* file) {
   return WritePrivateProfileStringA(section, key, value, file) != 0;
 }
 
@@ -100,8 +96,7 @@ std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
   return size;
 }
 
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
-                         void* block) {
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block) {
   return GetFileVersionInfoA(path, handle, size, block) != 0;
 }
 

@@ -14,14 +14,27 @@ constexpr std::uint32_t ColorDef(std::uint8_t red, std::uint8_t green, std::uint
          static_cast<std::uint32_t>(blue) << 16;
 }
 
+// clang-format off
 constexpr std::uint32_t ColorDefTable[VX_COLOR_COUNT] = {
-    ColorDef(0, 0, 0),       ColorDef(0, 0, 0),       ColorDef(255, 255, 255),
-    ColorDef(0, 0, 0),       ColorDef(50, 20, 225),   ColorDef(200, 0, 200),
-    ColorDef(0, 0, 0),       ColorDef(0, 193, 128),   ColorDef(255, 255, 0),
-    ColorDef(255, 255, 128), ColorDef(0, 0, 255),     ColorDef(255, 0, 0),
-    ColorDef(255, 100, 0),   ColorDef(128, 0, 0),     ColorDef(165, 255, 0),
-    ColorDef(0, 0, 0),       ColorDef(0, 0, 0),
+    ColorDef(  0,   0,   0),  //  0
+    ColorDef(  0,   0,   0),  //  1
+    ColorDef(255, 255, 255),  //  2
+    ColorDef(  0,   0,   0),  //  3
+    ColorDef( 50,  20, 225),  //  4
+    ColorDef(200,   0, 200),  //  5
+    ColorDef(  0,   0,   0),  //  6
+    ColorDef(  0, 193, 128),  //  7
+    ColorDef(255, 255,   0),  //  8
+    ColorDef(255, 255, 128),  //  9
+    ColorDef(  0,   0, 255),  // 10
+    ColorDef(255,   0,   0),  // 11
+    ColorDef(255, 100,   0),  // 12
+    ColorDef(128,   0,   0),  // 13
+    ColorDef(165, 255,   0),  // 14
+    ColorDef(  0,   0,   0),  // 15
+    ColorDef(  0,   0,   0),  // 16
 };
+// clang-format on
 
 // Bytes per entry handed out: red, green, blue.
 constexpr int kBytesPerColor = 3;

@@ -8,8 +8,7 @@
 extern "C" int VXAPI GetBaseVexilonFontNumberForMicroStation(void) {
   char text[platform::kProfileTextCapacity] = {};
   platform::ReadProfileText(services::kFontBaseSection, services::kFontBaseKey,
-                            services::kFontBaseDefault, text, sizeof text,
-                            services::kSettingsFile);
+                            services::kFontBaseDefault, text, sizeof text, services::kSettingsFile);
   text[sizeof text - 1] = '\0';  // parse only within the buffer, whatever the read did
   return numbers::ParseInteger(text);
 }

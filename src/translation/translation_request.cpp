@@ -77,9 +77,9 @@ void FormatOldVersionMessage(Field& field, float version) {
 // gives its first 255 characters.
 void CopyFileIn(const Field& field, Field& copy) {
   const void* end = std::memchr(field, '\0', sizeof field - 1);
-  const std::size_t length =
-      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
-                     : sizeof field - 1;
+  const std::size_t length = end != nullptr
+                                 ? static_cast<std::size_t>(static_cast<const char*>(end) - field)
+                                 : sizeof field - 1;
   std::memcpy(copy, field, length);
   copy[length] = '\0';
 }

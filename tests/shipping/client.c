@@ -55,8 +55,8 @@ Handle __stdcall GlobalAlloc(unsigned flags, unsigned long bytes);
 void* __stdcall GlobalLock(Handle block);
 Bool __stdcall GlobalUnlock(Handle block);
 Handle __stdcall GlobalFree(Handle block);
-Bool __stdcall WritePrivateProfileStringA(const char* section, const char* key,
-                                          const char* value, const char* file);
+Bool __stdcall WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                          const char* file);
 
 Handle __stdcall FindWindowA(const char* className, const char* title);
 Bool __stdcall PostMessageA(Handle window, unsigned message, unsigned wParam, long lParam);
@@ -141,8 +141,8 @@ static void PrintNumber(unsigned value) {
 }
 
 static int ReadSmallFile(const char* name, char* bytes, unsigned capacity, Dword* size) {
-  Handle file = CreateFileA(name, VXC_GENERIC_READ, 0, 0, VXC_OPEN_EXISTING,
-                            VXC_FILE_ATTRIBUTE_NORMAL, 0);
+  Handle file =
+      CreateFileA(name, VXC_GENERIC_READ, 0, 0, VXC_OPEN_EXISTING, VXC_FILE_ATTRIBUTE_NORMAL, 0);
   Bool ok;
   if (file == VXC_INVALID_HANDLE) return 0;
   ok = ReadFile(file, bytes, capacity, size, 0);
@@ -151,8 +151,8 @@ static int ReadSmallFile(const char* name, char* bytes, unsigned capacity, Dword
 }
 
 static int WriteSmallFile(const char* name, const char* text) {
-  Handle file = CreateFileA(name, VXC_GENERIC_WRITE, 0, 0, VXC_CREATE_ALWAYS,
-                            VXC_FILE_ATTRIBUTE_NORMAL, 0);
+  Handle file =
+      CreateFileA(name, VXC_GENERIC_WRITE, 0, 0, VXC_CREATE_ALWAYS, VXC_FILE_ATTRIBUTE_NORMAL, 0);
   Dword written = 0;
   Bool ok;
   if (file == VXC_INVALID_HANDLE) return 0;
@@ -204,8 +204,8 @@ static int CheckFontBase(const Context* context) {
   length = GetWindowsDirectoryA(settings, sizeof settings);
   if (length == 0 || length >= sizeof settings) return 0;
   if (!Append(settings, sizeof settings, "\\vexilon.ini")) return 0;
-  written = WritePrivateProfileStringA("MicroStation Translation", "Font Base", "42",
-                                       "vexilon.ini");
+  written =
+      WritePrivateProfileStringA("MicroStation Translation", "Font Base", "42", "vexilon.ini");
   fromFile = GetBaseVexilonFontNumberForMicroStation();
   DeleteFileA(settings);
   return written && fromFile == 42 && GetBaseVexilonFontNumberForMicroStation() == 160;
@@ -356,8 +356,8 @@ static int Register(Context* context) {
                       VXC_KEY_WRITE, 0, &key, 0) != 0) {
     return 0;
   }
-  status = RegSetValueExA(key, 0, 0, VXC_REG_SZ, (const unsigned char*)command,
-                          TextLength(command) + 1);
+  status =
+      RegSetValueExA(key, 0, 0, VXC_REG_SZ, (const unsigned char*)command, TextLength(command) + 1);
   RegCloseKey(key);
   return status == 0;
 }

@@ -20,8 +20,8 @@ std::string BinDirectory() {
 }
 
 std::string StandinPath(const std::string& variant) {
-  return BinDirectory() + (variant.empty() ? "vexilon-standin.exe"
-                                           : "vexilon-standin-" + variant + ".exe");
+  return BinDirectory() +
+         (variant.empty() ? "vexilon-standin.exe" : "vexilon-standin-" + variant + ".exe");
 }
 
 LoadedDll::LoadedDll() : module_(LoadLibraryA("VexilonDll.dll")) {}

@@ -41,7 +41,7 @@ class LoadedDll {
 // zero, so the registry hands it back unterminated (Wine terminates a REG_SZ value).
 class Registration {
  public:
-  Registration();                                   // unregistered
+  Registration();  // unregistered
   explicit Registration(const std::string& commandLine, bool withTerminator = true);
   ~Registration();
   Registration(const Registration&) = delete;

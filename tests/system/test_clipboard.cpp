@@ -67,8 +67,8 @@ class Clipboard : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(dll.Get(), nullptr);
-    capture = dll.Export<PFN_GetVexilonClipboardDataToSignFile>(
-        "GetVexilonClipboardDataToSignFile");
+    capture =
+        dll.Export<PFN_GetVexilonClipboardDataToSignFile>("GetVexilonClipboardDataToSignFile");
     ASSERT_NE(capture, nullptr);
     format = RegisterClipboardFormatA(kFormatName);
     ASSERT_NE(format, 0u);

@@ -95,9 +95,9 @@ TEST(Module, ExportsRemoveTheirOwnArguments) {
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxAtoF"), text, true), 0);
   // A request refused at once (its FileIn holds a line break) starts nothing.
   static TranslationRequest refused = {"a\nb", "", "", 1.0, 1.0, 0};
-  EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonTranslation"), &refused,
-                                  false),
-            0);
+  EXPECT_EQ(
+      StackMovementOverCall(GetProcAddress(dll.Get(), "GetVexilonTranslation"), &refused, false),
+      0);
   EXPECT_EQ(refused.HasError, 1);
   unsigned char colors[VX_COLOR_BUFFER_SIZE];
   EXPECT_EQ(StackMovementOverCall(GetProcAddress(dll.Get(), "vxGetColorDef"), colors, false), 0);

@@ -73,8 +73,9 @@ class FontBase : public testing::Test {
 
 TEST_F(FontBase, Is160WithoutTheFileOrTheKey) {
   EXPECT_EQ(fontBase(), 160);
-  ASSERT_TRUE(settings.Write("[MicroStation Translation]\r\nFont Size=12\r\n"
-                             "[Other]\r\nFont Base=7\r\n"));
+  ASSERT_TRUE(
+      settings.Write("[MicroStation Translation]\r\nFont Size=12\r\n"
+                     "[Other]\r\nFont Base=7\r\n"));
   EXPECT_EQ(fontBase(), 160);
 }
 

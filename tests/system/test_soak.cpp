@@ -60,8 +60,8 @@ DWORD CountOwnHandles() {
   std::vector<unsigned char> buffer(1 << 16);
   LONG status = 0;
   ULONG needed = 0;
-  while ((status = query(kSystemHandleInformation, buffer.data(),
-                         static_cast<ULONG>(buffer.size()), &needed)) == kInfoLengthMismatch) {
+  while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                         &needed)) == kInfoLengthMismatch) {
     buffer.resize(buffer.size() * 2);
   }
   if (status != 0) return 0;

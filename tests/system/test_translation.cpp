@@ -113,10 +113,12 @@ TEST_F(Translation, TheApplicationFindsTheRequestStartedHiddenAndAnswers) {
   EXPECT_EQ(workspace.Record("transmission.bin"),
             "[Vexilon Transmission File]\r\n"
             "Command=TranslateToISF\r\n"
-            "File In=" + document + "\r\n"
-            "Drawing Scale=48\r\n"
-            "Text Size=12\r\n"
-            "Transmission Complete=No\r\n");
+            "File In=" +
+                document +
+                "\r\n"
+                "Drawing Scale=48\r\n"
+                "Text Size=12\r\n"
+                "Transmission Complete=No\r\n");
 
   // Hidden, with one parameter: the quoted full name of a "VX" file in the temporary
   // directory, which is gone after the call.
@@ -146,8 +148,8 @@ std::string OldVersion(const std::string& version) {
 }
 
 TEST_F(Translation, ReportsWhyThereIsNoTranslation) {
-  const std::string directory = systemtest::BinDirectory().substr(
-      0, systemtest::BinDirectory().size() - 1);
+  const std::string directory =
+      systemtest::BinDirectory().substr(0, systemtest::BinDirectory().size() - 1);
   const std::string quoted = "\"" + StandinPath();
   const NoTranslationCase cases[] = {
       {"not installed", "",
@@ -168,7 +170,8 @@ TEST_F(Translation, ReportsWhyThereIsNoTranslation) {
   };
   for (const NoTranslationCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Registration registration = c.commandLine.empty() ? Registration() : Registration(c.commandLine);
+    Registration registration =
+        c.commandLine.empty() ? Registration() : Registration(c.commandLine);
     Workspace workspace;
     TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
 
@@ -272,7 +275,8 @@ TEST_F(Translation, TwoTranslationsAtOnceEachGetTheirOwnFileAndAnswer) {
   const std::size_t firstEnd = log.find("\r\n");
   ASSERT_NE(firstEnd, std::string::npos);
   const std::string first = log.substr(0, firstEnd);
-  const std::string second = log.substr(firstEnd + 2, log.find("\r\n", firstEnd + 2) - firstEnd - 2);
+  const std::string second =
+      log.substr(firstEnd + 2, log.find("\r\n", firstEnd + 2) - firstEnd - 2);
   ASSERT_FALSE(second.empty()) << log;
   EXPECT_NE(first.substr(first.find(' ')), second.substr(second.find(' ')));
 }

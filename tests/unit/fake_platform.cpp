@@ -11,9 +11,9 @@ namespace {
 
 World* g_current = nullptr;
 
-constexpr long kNotFound = 2;        // ERROR_FILE_NOT_FOUND
-constexpr long kInvalidHandle = 6;   // ERROR_INVALID_HANDLE
-constexpr long kMoreData = 234;      // ERROR_MORE_DATA
+constexpr long kNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+constexpr long kMoreData = 234;     // ERROR_MORE_DATA
 constexpr std::intptr_t kShellFileNotFound = 2;
 constexpr std::uint32_t kResourceMagic = 0x52565846;  // "FXVR"
 
@@ -27,8 +27,7 @@ std::string Join(const Parts&... parts) {
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
          });
@@ -43,34 +42,62 @@ ProfileSection::iterator FindKey(ProfileSection& section, const std::string& key
 
 const char* OpName(Op op) {
   switch (op) {
-    case Op::OpenClassesRootKey: return "OpenClassesRootKey";
-    case Op::QueryDefaultValue: return "QueryDefaultValue";
-    case Op::CloseRegistryKey: return "CloseRegistryKey";
-    case Op::FindTopLevelWindow: return "FindTopLevelWindow";
-    case Op::BringToForeground: return "BringToForeground";
-    case Op::IsMinimised: return "IsMinimised";
-    case Op::ShowWindowAs: return "ShowWindowAs";
-    case Op::ShellOpen: return "ShellOpen";
-    case Op::ShowInformationBox: return "ShowInformationBox";
-    case Op::GetTempDirectory: return "GetTempDirectory";
-    case Op::CreateTempFile: return "CreateTempFile";
-    case Op::DeleteFileNamed: return "DeleteFileNamed";
-    case Op::PathExists: return "PathExists";
-    case Op::OpenFileForWriting: return "OpenFileForWriting";
-    case Op::WriteToFile: return "WriteToFile";
-    case Op::CloseFile: return "CloseFile";
-    case Op::WriteProfileText: return "WriteProfileText";
-    case Op::ReadProfileText: return "ReadProfileText";
-    case Op::VersionResourceSize: return "VersionResourceSize";
-    case Op::ReadVersionResource: return "ReadVersionResource";
-    case Op::QueryVersionValue: return "QueryVersionValue";
-    case Op::AllocateMemory: return "AllocateMemory";
-    case Op::ReleaseMemory: return "ReleaseMemory";
-    case Op::GetClipboardBlock: return "GetClipboardBlock";
-    case Op::LockMemory: return "LockMemory";
-    case Op::UnlockMemory: return "UnlockMemory";
-    case Op::MemorySize: return "MemorySize";
-    case Op::Pause: return "Pause";
+    case Op::OpenClassesRootKey:
+      return "OpenClassesRootKey";
+    case Op::QueryDefaultValue:
+      return "QueryDefaultValue";
+    case Op::CloseRegistryKey:
+      return "CloseRegistryKey";
+    case Op::FindTopLevelWindow:
+      return "FindTopLevelWindow";
+    case Op::BringToForeground:
+      return "BringToForeground";
+    case Op::IsMinimised:
+      return "IsMinimised";
+    case Op::ShowWindowAs:
+      return "ShowWindowAs";
+    case Op::ShellOpen:
+      return "ShellOpen";
+    case Op::ShowInformationBox:
+      return "ShowInformationBox";
+    case Op::GetTempDirectory:
+      return "GetTempDirectory";
+    case Op::CreateTempFile:
+      return "CreateTempFile";
+    case Op::DeleteFileNamed:
+      return "DeleteFileNamed";
+    case Op::PathExists:
+      return "PathExists";
+    case Op::OpenFileForWriting:
+      return "OpenFileForWriting";
+    case Op::WriteToFile:
+      return "WriteToFile";
+    case Op::CloseFile:
+      return "CloseFile";
+    case Op::WriteProfileText:
+      return "WriteProfileText";
+    case Op::ReadProfileText:
+      return "ReadProfileText";
+    case Op::VersionResourceSize:
+      return "VersionResourceSize";
+    case Op::ReadVersionResource:
+      return "ReadVersionResource";
+    case Op::QueryVersionValue:
+      return "QueryVersionValue";
+    case Op::AllocateMemory:
+      return "AllocateMemory";
+    case Op::ReleaseMemory:
+      return "ReleaseMemory";
+    case Op::GetClipboardBlock:
+      return "GetClipboardBlock";
+    case Op::LockMemory:
+      return "LockMemory";
+    case Op::UnlockMemory:
+      return "UnlockMemory";
+    case Op::MemorySize:
+      return "MemorySize";
+    case Op::Pause:
+      return "Pause";
   }
   return "?";
 }
@@ -141,7 +168,8 @@ std::string World::Held(const std::set<std::string>& keep) const {
   }
   for (const auto& [handle, name] : openFiles_) out << "file open: " << name << "; ";
   for (const std::string& name : tempFilesCreated) {
-    if (files.count(name) > 0 && keep.count(name) == 0) out << "temporary file left: " << name << "; ";
+    if (files.count(name) > 0 && keep.count(name) == 0)
+      out << "temporary file left: " << name << "; ";
   }
   for (const std::string& m : misuse) out << "misuse: " << m << "; ";
   return out.str();
@@ -178,8 +206,7 @@ void World::SetProfileValue(const std::string& file, const std::string& section,
   }
 }
 
-std::optional<std::string> World::ProfileValue(const std::string& file,
-                                               const std::string& section,
+std::optional<std::string> World::ProfileValue(const std::string& file, const std::string& section,
                                                const std::string& key) const {
   auto p = profiles.find(file);
   if (p == profiles.end()) return std::nullopt;
@@ -406,8 +433,7 @@ FileHandle OpenFileForWriting(const char* name) {
   return world.OpenFile(name);
 }
 
-bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
-                 std::uint32_t* written) {
+bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::uint32_t* written) {
   auto& world = Current();
   world.writeRequests.push_back(count);
   if (world.Enter(Op::WriteToFile, std::to_string(count))) {
@@ -420,7 +446,8 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count,
     *written = 0;
     return false;
   }
-  const std::uint32_t amount = world.writeAmount ? std::min(world.writeAmount(count), count) : count;
+  const std::uint32_t amount =
+      world.writeAmount ? std::min(world.writeAmount(count), count) : count;
   if (world.keepWrittenBytes) world.files[*name].append(static_cast<const char*>(bytes), amount);
   *written = amount;
   return true;
@@ -432,8 +459,7 @@ bool CloseFile(FileHandle file) {
   return world.CloseFileHandle(file);
 }
 
-bool WriteProfileText(const char* section, const char* key, const char* value,
-                      const char* file) {
+bool WriteProfileText(const char* section, const char* key, const char* value, const char* file) {
   auto& world = Current();
   if (world.Enter(Op::WriteProfileText,
                   fake::Join(Text(section), Text(key), Text(value), Text(file)))) {
@@ -457,9 +483,8 @@ std::uint32_t ReadProfileText(const char* section, const char* key, const char* 
   auto& world = Current();
   if (world.beforeProfileRead) world.beforeProfileRead(section, key, file);
   std::optional<std::string> found;
-  if (!world.Enter(Op::ReadProfileText,
-                   fake::Join(Text(section), Text(key), Text(fallback), std::to_string(capacity),
-                              Text(file)))) {
+  if (!world.Enter(Op::ReadProfileText, fake::Join(Text(section), Text(key), Text(fallback),
+                                                   std::to_string(capacity), Text(file)))) {
     found = world.ProfileValue(file, section, key);
   }
   const std::string text = found ? *found : (fallback == nullptr ? "" : fallback);
@@ -482,8 +507,7 @@ std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
 
 namespace platform {
 
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size,
-                         void* block) {
+bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block) {
   auto& world = Current();
   if (world.Enter(Op::ReadVersionResource,
                   fake::Join(Text(path), std::to_string(handle), std::to_string(size)))) {

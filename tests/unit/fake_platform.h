@@ -125,9 +125,9 @@ class World {
   std::vector<ShellStart> shellStarts;
   std::vector<MessageBox> messageBoxes;
   std::string tempDirectory = "C:\\Temp\\";
-  std::map<std::string, std::string> files;     // name → bytes (temporary files included)
-  std::map<std::string, Profile> profiles;      // name → profile contents
-  std::set<std::string> directories;            // paths where a directory exists
+  std::map<std::string, std::string> files;  // name → bytes (temporary files included)
+  std::map<std::string, Profile> profiles;   // name → profile contents
+  std::set<std::string> directories;         // paths where a directory exists
   std::map<std::string, VersionResource> versionResources;  // path → resource
   std::map<std::uint32_t, GlobalBlock> clipboard;           // format → block
   std::uint32_t pauses = 0;
@@ -142,8 +142,7 @@ class World {
 
   // Hooks that let a test play the other side of an exchange.
   std::function<void(const ShellStart&)> onShellOpen;
-  std::function<void(const std::string& section, const std::string& key,
-                     const std::string& file)>
+  std::function<void(const std::string& section, const std::string& key, const std::string& file)>
       beforeProfileRead;
   std::function<void(std::uint32_t milliseconds)> onPause;
 
@@ -154,8 +153,8 @@ class World {
 
   // ---- Records ----
   std::vector<Call> calls;
-  int failableCalls = 0;  // failable calls made so far
-  bool injectedFailure = false;  // whether any failure was injected
+  int failableCalls = 0;            // failable calls made so far
+  bool injectedFailure = false;     // whether any failure was injected
   std::vector<std::string> misuse;  // releases of things not held, and the like
 
   // The calls of one operation, in order.
@@ -173,8 +172,8 @@ class World {
   void AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                   const std::optional<std::string>& fileVersion);
   // A profile value, as if the file held it.
-  void SetProfileValue(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& value);
+  void SetProfileValue(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& value);
   std::optional<std::string> ProfileValue(const std::string& file, const std::string& section,
                                           const std::string& key) const;
 

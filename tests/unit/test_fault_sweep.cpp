@@ -48,9 +48,7 @@ bool IsTerminated(const char* buffer, std::size_t capacity) {
   return std::memchr(buffer, '\0', capacity) != nullptr;
 }
 
-Outcome Expect(bool defined, const std::string& what) {
-  return {defined ? "" : what, {}};
-}
+Outcome Expect(bool defined, const std::string& what) { return {defined ? "" : what, {}}; }
 
 // The operation of the call that was made to fail (the k-th failable one).
 std::optional<fake::Op> FailedOp(const fake::World& world) {
@@ -91,8 +89,7 @@ Outcome JudgeLaunch(const fake::World& world, bool windowExists) {
 }
 
 const SweepRow kRows[] = {
-    {"GetVexilonPath",
-     [](fake::World& world) { world.SetRegistration(kCommandLine); },
+    {"GetVexilonPath", [](fake::World& world) { world.SetRegistration(kCommandLine); },
      [](fake::World& world) {
        char path[VX_PATH_BUFFER_SIZE];
        std::memset(path, kPoison, sizeof path);
@@ -116,8 +113,7 @@ const SweepRow kRows[] = {
        }
        return JudgeLaunch(world, true);
      }},
-    {"RunVexilon, not running",
-     [](fake::World& world) { Install(world); },
+    {"RunVexilon, not running", [](fake::World& world) { Install(world); },
      [](fake::World& world) {
        RunVexilon();
        if (!world.injectedFailure && world.shellStarts.size() != 1) {
@@ -151,9 +147,8 @@ const SweepRow kRows[] = {
          return Expect(false, "ErrorMessage unterminated");
        }
        const bool started = !world.shellStarts.empty();
-       const bool fileOutUntouched =
-           std::string(request.FileOut, sizeof request.FileOut) ==
-           std::string(sizeof request.FileOut, kPoisonText);
+       const bool fileOutUntouched = std::string(request.FileOut, sizeof request.FileOut) ==
+                                     std::string(sizeof request.FileOut, kPoisonText);
        if (started ? !IsTerminated(request.FileOut, sizeof request.FileOut) : !fileOutUntouched) {
          return Expect(false, "FileOut written where it must not be, or unterminated");
        }
@@ -161,9 +156,9 @@ const SweepRow kRows[] = {
          return Expect(false, "HasError " + std::to_string(request.HasError));
        }
        if (!world.injectedFailure) {
-         return Expect(result == 1 && std::strcmp(request.FileOut, kTranslated) == 0 &&
-                           request.HasError == 0,
-                       "the answer not delivered");
+         return Expect(
+             result == 1 && std::strcmp(request.FileOut, kTranslated) == 0 && request.HasError == 0,
+             "the answer not delivered");
        }
        // Result 0 says no transmission file was deleted: none was made, or its deletion
        // failed, and only then may it stay.
@@ -210,8 +205,7 @@ const SweepRow kRows[] = {
        return Expect(result == kFontBase || (world.injectedFailure && result == kDefault),
                      "font base " + std::to_string(result));
      }},
-    {"vxGetColorDef",
-     [](fake::World&) {},
+    {"vxGetColorDef", [](fake::World&) {},
      [](fake::World&) {
        unsigned char colors[VX_COLOR_BUFFER_SIZE];
        std::memset(colors, kPoison, sizeof colors);
@@ -220,11 +214,9 @@ const SweepRow kRows[] = {
        return Expect(count == VX_COLOR_COUNT && white && vxGetColorDef(nullptr) == VX_COLOR_COUNT,
                      "colour table");
      }},
-    {"vxAtoI",
-     [](fake::World&) {},
+    {"vxAtoI", [](fake::World&) {},
      [](fake::World&) { return Expect(vxAtoI("  -42abc") == -42, "wrong integer"); }},
-    {"vxAtoF",
-     [](fake::World&) {},
+    {"vxAtoF", [](fake::World&) {},
      [](fake::World&) { return Expect(vxAtoF("3.5e2") == 350.0, "wrong number"); }},
 };
 

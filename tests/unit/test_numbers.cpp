@@ -28,13 +28,15 @@ TEST(AtoI, ParsesAsAtolWithWrap) {
       {"", 0},
       {"- 5", 0},
       {"+-5", 0},
-      {"4294967297", 1},             // 2^32 + 1 wraps
-      {"2147483648", INT32_MIN},     // 2^31 wraps
+      {"4294967297", 1},          // 2^32 + 1 wraps
+      {"2147483648", INT32_MIN},  // 2^31 wraps
       {"-2147483648", INT32_MIN},
       {"2147483647", INT32_MAX},
       {"99999999999999999999999", -159383553},  // wraps modulo 2^32
       {"\t\n\v\f\r 12", 12},
-      {"\xA0" "12", 0},              // no byte of 128 or above is a blank
+      {"\xA0"
+       "12",
+       0},  // no byte of 128 or above is a blank
       {"0012", 12},
       {"12 34", 12},
       {"-0", 0},
@@ -72,7 +74,9 @@ TEST(AtoF, ParsesTheDecimalForm) {
       {"NAN", 0.0},
       {"nan(1)", 0.0},
       {"\t\n\v\f\r 2.25", 2.25},
-      {"\xA0" "1", 0.0},
+      {"\xA0"
+       "1",
+       0.0},
       {"0.1", 0.1},
       {"1e-320", 1e-320},  // subnormal: kept
       {"2.2250738585072011e-308", 2.2250738585072011e-308},
@@ -127,7 +131,10 @@ TEST(ParseDecimal, ReadsOnlyWithinTheGivenLength) {
   const char text[] = {'3', '.', '1', '4'};  // no terminator
   EXPECT_EQ(numbers::ParseDecimal(text, 3), 3.1);
   EXPECT_EQ(numbers::ParseDecimal(text, 0), 0.0);
-  EXPECT_EQ(numbers::ParseDecimal("2.5\0" "9", 5), 2.5);
+  EXPECT_EQ(numbers::ParseDecimal("2.5\0"
+                                  "9",
+                                  5),
+            2.5);
 }
 
 }  // namespace

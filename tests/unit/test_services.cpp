@@ -14,9 +14,9 @@ namespace {
 
 TEST(ColorTable, HandsOutRedGreenBlueForEveryEntry) {
   const unsigned char expected[VX_COLOR_BUFFER_SIZE] = {
-      0,   0,   0,   0,   0,   0,   255, 255, 255, 0,   0,   0,   50,  20,  225, 200, 0,
-      200, 0,   0,   0,   0,   193, 128, 255, 255, 0,   255, 255, 128, 0,   0,   255, 255,
-      0,   0,   255, 100, 0,   128, 0,   0,   165, 255, 0,   0,   0,   0,   0,   0,   0,
+      0,   0, 0,   0,   0, 0,   255, 255, 255, 0,   0,   0,   50,  20, 225, 200, 0,
+      200, 0, 0,   0,   0, 193, 128, 255, 255, 0,   255, 255, 128, 0,  0,   255, 255,
+      0,   0, 255, 100, 0, 128, 0,   0,   165, 255, 0,   0,   0,   0,  0,   0,   0,
   };
   constexpr unsigned char kGuard = 0xA5;
   unsigned char buffer[VX_COLOR_BUFFER_SIZE + 1];
@@ -30,7 +30,7 @@ TEST(ColorTable, HandsOutRedGreenBlueForEveryEntry) {
 TEST(ColorTable, ANullBufferGetsTheCountOnly) { EXPECT_EQ(vxGetColorDef(nullptr), 17); }
 
 TEST(ColorTable, EntriesAreHeldRedLow) {
-  EXPECT_EQ(services::ColorDefTable[4], 0x00E11432u);  // 50, 20, 225
+  EXPECT_EQ(services::ColorDefTable[4], 0x00E11432u);   // 50, 20, 225
   EXPECT_EQ(services::ColorDefTable[12], 0x000064FFu);  // 255, 100, 0
 }
 

@@ -144,7 +144,7 @@ TEST(Translation, WritesTheRequestStartsHiddenAndReadsTheAnswer) {
 
   // The file is made before the first write, the program started after the last, the poll
   // that reads "Yes" still pauses, the answer is read after the wait, the file goes last.
-  const std::set<Op> traced = {Op::GetTempDirectory, Op::CreateTempFile, Op::WriteProfileText,
+  const std::set<Op> traced = {Op::GetTempDirectory, Op::CreateTempFile,  Op::WriteProfileText,
                                Op::ShellOpen,        Op::ReadProfileText, Op::Pause,
                                Op::DeleteFileNamed};
   std::vector<std::string> trace;
@@ -156,9 +156,15 @@ TEST(Translation, WritesTheRequestStartsHiddenAndReadsTheAnswer) {
   const std::string read = std::string("Read|") + kSection;
   const std::string of = std::string("|256|") + kTransmission;
   const std::vector<std::string> expected = {
-      "GetTempDirectory", "CreateTempFile",   "WriteProfileText",
-      "WriteProfileText", "WriteProfileText", "WriteProfileText",
-      "WriteProfileText", "WriteProfileText", "ShellOpen",
+      "GetTempDirectory",
+      "CreateTempFile",
+      "WriteProfileText",
+      "WriteProfileText",
+      "WriteProfileText",
+      "WriteProfileText",
+      "WriteProfileText",
+      "WriteProfileText",
+      "ShellOpen",
       read + "|Transmission Complete|No" + of,
       "Pause",
       read + "|File Out|" + of,
@@ -265,15 +271,24 @@ TEST(Translation, CopiesTheAnswerWithTheDefaultTheWaitSelects) {
   const std::string longText(300, 'L');
   const AnswerCase cases[] = {
       {"complete, empty message", {kTranslated, "", "Yes"}, kTranslated, "", 0},
-      {"complete, a message", {"", "Cannot open sign document.", "Yes"}, "",
-       "Cannot open sign document.", 1},
+      {"complete, a message",
+       {"", "Cannot open sign document.", "Yes"},
+       "",
+       "Cannot open sign document.",
+       1},
       {"complete, one character", {kTranslated, "x", "Yes"}, kTranslated, "x", 0},
       {"complete, two characters", {kTranslated, "xy", "Yes"}, kTranslated, "xy", 1},
-      {"complete, no message key", {kTranslated, std::nullopt, "Yes"}, kTranslated,
-       kNoAnswerMessage, 1},
+      {"complete, no message key",
+       {kTranslated, std::nullopt, "Yes"},
+       kTranslated,
+       kNoAnswerMessage,
+       1},
       {"complete, no File Out key", {std::nullopt, "", "Yes"}, "", "", 0},
-      {"complete, texts over 255", {longText, longText, "Yes"}, std::string(255, 'L'),
-       std::string(255, 'L'), 1},
+      {"complete, texts over 255",
+       {longText, longText, "Yes"},
+       std::string(255, 'L'),
+       std::string(255, 'L'),
+       1},
       {"ran out, a message", {kTranslated, "Busy.", std::nullopt}, kTranslated, "Busy.", 1},
       {"ran out, empty message", {"", "", std::nullopt}, "", "", 0},
       {"ran out, one character", {"", "-", std::nullopt}, "", "-", 0},
@@ -361,11 +376,7 @@ TEST(Translation, VersionGateOpensOnlyAbove309InSinglePrecision) {
   const std::pair<const char*, bool> cases[] = {
       {"3.09", false},      // its float lies just below the double 3.09
       {"3.0900002", true},  // the next float up
-      {"3.091", true},
-      {"3.10", true},
-      {"4.0.0.0", true},
-      {"1.0", false},
-      {"-5", false},
+      {"3.091", true},     {"3.10", true}, {"4.0.0.0", true}, {"1.0", false}, {"-5", false},
   };
   for (const auto& [version, passes] : cases) {
     SCOPED_TRACE(version);
@@ -437,8 +448,8 @@ TEST(Translation, StartsNothingWithoutATransmissionFile) {
   const char noDirectory[] =
       "Unable to translate .VXN file at this time.  The temporary directory cannot be found.";
   const NoFileCase cases[] = {
-      {"no temporary directory",
-       [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); }, noDirectory},
+      {"no temporary directory", [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); },
+       noDirectory},
       {"temporary directory longer than its buffer",
        [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(300, 't') + "\\"; },
        noDirectory},
@@ -500,8 +511,7 @@ TEST(Translation, EveryFailedCallLeavesADefinedAnswerAndNothingHeld) {
     const bool made = !world.tempFilesCreated.empty();
     const bool gone = made && world.files.count(world.tempFilesCreated[0]) == 0;
     EXPECT_EQ(result != 0, gone);
-    const std::set<std::string> left(world.tempFilesCreated.begin(),
-                                     world.tempFilesCreated.end());
+    const std::set<std::string> left(world.tempFilesCreated.begin(), world.tempFilesCreated.end());
     EXPECT_EQ(world.Held(result == 0 ? left : std::set<std::string>{}), "");
     if (!world.injectedFailure) {
       EXPECT_EQ(result, 1);

@@ -41,11 +41,10 @@ int RunTranslate(HMODULE dll, int argc, char** argv) {
 
   TranslationRequest request = {};
   // The application is started elsewhere: it needs the document's full path.
-  const DWORD length =
-      GetFullPathNameA(document, sizeof request.FileIn, request.FileIn, nullptr);
+  const DWORD length = GetFullPathNameA(document, sizeof request.FileIn, request.FileIn, nullptr);
   if (length == 0 || length >= sizeof request.FileIn) {
-    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n",
-                 document, static_cast<unsigned>(sizeof request.FileIn - 1));
+    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
+                 static_cast<unsigned>(sizeof request.FileIn - 1));
     return kExitUsage;
   }
   request.DrawingScale = drawingScale;
@@ -54,7 +53,7 @@ int RunTranslate(HMODULE dll, int argc, char** argv) {
   auto translate = ResolveExport<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
   if (translate == nullptr) return kExitNoExport;
   const int result = translate(&request);
-  std::printf("Result: %d\nFileOut: %s\nErrorMessage: %s\nHasError: %d\n", result,
-              request.FileOut, request.ErrorMessage, request.HasError);
+  std::printf("Result: %d\nFileOut: %s\nErrorMessage: %s\nHasError: %d\n", result, request.FileOut,
+              request.ErrorMessage, request.HasError);
   return request.HasError == 0 ? kExitOk : kExitFailed;
 }

@@ -10,8 +10,7 @@ namespace {
 const Command kCommands[] = {
     {"atoi", "TEXT", "Parses TEXT with vxAtoI and prints the integer.", RunAtoI},
     {"atof", "TEXT", "Parses TEXT with vxAtoF and prints the number.", RunAtoF},
-    {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.",
-     RunPath},
+    {"path", "", "Prints the registered program path (GetVexilonPath); exit 1 if none.", RunPath},
     {"translate", "FILE.vxn [--scale S] [--text-size T]",
      "Asks the Vexilon application to translate the sign document FILE.vxn\n"
      "(GetVexilonTranslation), with the drawing scale S and the text size T (default 1;\n"
@@ -27,8 +26,7 @@ const Command kCommands[] = {
      "GetVexilonClipboardDataToSignFile while the clipboard is open, closes it and prints\n"
      "the new file's name; exit 1 if no file was written or the clipboard cannot be used.",
      RunClipboard},
-    {"colors", "", "Prints the 17 colours of vxGetColorDef: index, red, green, blue.",
-     RunColors},
+    {"colors", "", "Prints the 17 colours of vxGetColorDef: index, red, green, blue.", RunColors},
     {"font-base", "",
      "Prints the base font number (GetBaseVexilonFontNumberForMicroStation): \"Font Base\"\n"
      "of [MicroStation Translation] in vexilon.ini in the Windows directory, else 160.",
@@ -53,8 +51,7 @@ void PrintIndented(std::FILE* out, const char* text, const char* indent) {
 
 // "NAME USAGE", without a trailing blank when the command takes no arguments.
 void PrintSynopsis(std::FILE* out, const Command& command) {
-  std::fprintf(out, "%s%s%s", command.name, command.usage[0] != '\0' ? " " : "",
-               command.usage);
+  std::fprintf(out, "%s%s%s", command.name, command.usage[0] != '\0' ? " " : "", command.usage);
 }
 
 void PrintUsage(std::FILE* out) {

@@ -81,380 +81,332 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The value of an environment variable, or nothing when it is not set at all
 // (set but empty gives "").
-std::optional<std::string> environmentValue(const char* name)
-{
-    SetLastError(ERROR_SUCCESS);
-    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0)
-        return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
-                                                        : std::optional<std::string>("");
-    std::string value(size, '\0');
-    DWORD length = GetEnvironmentVariableA(name, &value[0], size);
-    value.resize(length < size ? length : 0);
-    return value;
+std::optional<std::string> environmentValue(const char* name) {
+  SetLastError(ERROR_SUCCESS);
+  DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
+  if (size == 0)
+    return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
+  std::string value(size, '\0');
+  DWORD length = GetEnvironmentVariableA(name, &value[0], size);
+  value.resize(length < size ? length : 0);
+  return value;
 }
 
 // The command line after the program name, leading blanks removed. The
 // program name is split off as the system does: a quoted name runs to the
 // next quote, an unquoted one to the first blank.
-const char* commandTail()
-{
-    const char* p = GetCommandLineA();
-    if (*p == '"') {
-        ++p;
-        while (*p && *p != '"')
-            ++p;
-        if (*p)
-            ++p;
-    } else {
-        while (*p && !isBlank(*p))
-            ++p;
-    }
-    while (isBlank(*p))
-        ++p;
-    return p;
+const char* commandTail() {
+  const char* p = GetCommandLineA();
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && !isBlank(*p)) ++p;
+  }
+  while (isBlank(*p)) ++p;
+  return p;
 }
 
-int argumentCount()
-{
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!arguments)
-        return 0;
-    LocalFree(arguments);
-    return count > 0 ? count - 1 : 0;
+int argumentCount() {
+  int count = 0;
+  LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!arguments) return 0;
+  LocalFree(arguments);
+  return count > 0 ? count - 1 : 0;
 }
 
-bool readWholeFile(const std::string& path, std::string& contents)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    contents.clear();
-    char buffer[4096];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
-        contents.append(buffer, got);
-    CloseHandle(file);
-    return ok;
+bool readWholeFile(const std::string& path, std::string& contents) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  contents.clear();
+  char buffer[4096];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
+    contents.append(buffer, got);
+  CloseHandle(file);
+  return ok;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& contents)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written,
-                        nullptr) &&
-              written == contents.size();
-    return CloseHandle(file) && ok;
+bool writeWholeFile(const std::string& path, const std::string& contents) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok =
+      WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written, nullptr) &&
+      written == contents.size();
+  return CloseHandle(file) && ok;
 }
 
 // What the stand-in leaves in VEXILON_STANDIN_RECORD for the tests to read.
 class Record {
-public:
-    Record() : directory_(environmentValue("VEXILON_STANDIN_RECORD").value_or("")) {}
+ public:
+  Record() : directory_(environmentValue("VEXILON_STANDIN_RECORD").value_or("")) {}
 
-    // Written under a temporary name first, so a reader sees all or nothing.
-    void replace(const char* name, const std::string& contents) const
-    {
-        if (directory_.empty())
-            return;
-        std::string target = directory_ + "\\" + name;
-        std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
-        if (!writeWholeFile(temporary, contents))
-            return;
-        // A reader holding the old file open blocks the replacement for a moment.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-                return;
-            Sleep(10);
-        }
-        DeleteFileA(temporary.c_str());
+  // Written under a temporary name first, so a reader sees all or nothing.
+  void replace(const char* name, const std::string& contents) const {
+    if (directory_.empty()) return;
+    std::string target = directory_ + "\\" + name;
+    std::string temporary = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    if (!writeWholeFile(temporary, contents)) return;
+    // A reader holding the old file open blocks the replacement for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+      Sleep(10);
     }
+    DeleteFileA(temporary.c_str());
+  }
 
-    void appendLine(const char* name, const std::string& line) const
-    {
-        if (directory_.empty())
-            return;
-        std::string target = directory_ + "\\" + name;
-        HANDLE file = CreateFileA(target.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return;
-        std::string text = line + "\r\n";
-        DWORD written = 0;
-        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        CloseHandle(file);
-    }
+  void appendLine(const char* name, const std::string& line) const {
+    if (directory_.empty()) return;
+    std::string target = directory_ + "\\" + name;
+    HANDLE file = CreateFileA(target.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+  }
 
-private:
-    std::string directory_;
+ private:
+  std::string directory_;
 };
 
-void recordStart(const Record& record, const char* tail, int argc)
-{
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    GetStartupInfoA(&startup);
-    int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
-    record.replace("start.txt", "pid=" + std::to_string(GetCurrentProcessId()) + "\r\n" +
-                                    "show=" + std::to_string(show) + "\r\n" +
-                                    "argc=" + std::to_string(argc) + "\r\n" +
-                                    "arguments=" + tail + "\r\n");
+void recordStart(const Record& record, const char* tail, int argc) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  GetStartupInfoA(&startup);
+  int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
+  record.replace("start.txt", "pid=" + std::to_string(GetCurrentProcessId()) + "\r\n" + "show=" +
+                                  std::to_string(show) + "\r\n" + "argc=" + std::to_string(argc) +
+                                  "\r\n" + "arguments=" + tail + "\r\n");
 }
 
 // Standard output also for a GUI program: a redirected handle when there is
 // one, otherwise the console of whoever started us.
-void printToStandardOutput(const std::string& text)
-{
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
-        if (!AttachConsole(ATTACH_PARENT_PROCESS))
-            return;
-        out = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-        if (out == INVALID_HANDLE_VALUE)
-            return;
-    }
-    DWORD written = 0;
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+void printToStandardOutput(const std::string& text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    out = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+  }
+  DWORD written = 0;
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 // ---- Translation ----
 
 class TransmissionFile {
-public:
-    explicit TransmissionFile(std::string path) : path_(std::move(path)) {}
+ public:
+  explicit TransmissionFile(std::string path) : path_(std::move(path)) {}
 
-    std::string read(const char* key) const
-    {
-        std::string value(256, '\0');
-        for (;;) {
-            DWORD size = static_cast<DWORD>(value.size());
-            DWORD length = GetPrivateProfileStringA(transmissionSection, key, "", &value[0], size,
-                                                    path_.c_str());
-            if (length + 1 < size) {
-                value.resize(length);
-                return value;
-            }
-            value.resize(value.size() * 2);
-        }
+  std::string read(const char* key) const {
+    std::string value(256, '\0');
+    for (;;) {
+      DWORD size = static_cast<DWORD>(value.size());
+      DWORD length =
+          GetPrivateProfileStringA(transmissionSection, key, "", &value[0], size, path_.c_str());
+      if (length + 1 < size) {
+        value.resize(length);
+        return value;
+      }
+      value.resize(value.size() * 2);
     }
+  }
 
-    bool write(const char* key, const std::string& value) const
-    {
-        return WritePrivateProfileStringA(transmissionSection, key, value.c_str(), path_.c_str());
-    }
+  bool write(const char* key, const std::string& value) const {
+    return WritePrivateProfileStringA(transmissionSection, key, value.c_str(), path_.c_str());
+  }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
 // The sign document's name with its extension replaced by ".isf".
-std::string outputPathFor(const std::string& source)
-{
-    std::string::size_type nameStart = source.find_last_of("\\/:");
-    std::string::size_type dot = source.rfind('.');
-    bool hasExtension =
-        dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
-    return (hasExtension ? source.substr(0, dot) : source) + ".isf";
+std::string outputPathFor(const std::string& source) {
+  std::string::size_type nameStart = source.find_last_of("\\/:");
+  std::string::size_type dot = source.rfind('.');
+  bool hasExtension =
+      dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
+  return (hasExtension ? source.substr(0, dot) : source) + ".isf";
 }
 
 struct Answer {
-    std::string fileOut;
-    std::string message;
+  std::string fileOut;
+  std::string message;
 };
 
 // Carries out TranslateToISF. With writeOutput false only the source is
 // checked, as when the tests supply File Out themselves.
 Answer translateToIsf(const std::string& source, const std::string& drawingScale,
-                      const std::string& textSize, bool writeOutput)
-{
-    HANDLE file = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {"", "Cannot open sign document " + source + "."};
-    LARGE_INTEGER size = {};
-    BOOL sized = GetFileSizeEx(file, &size);
-    CloseHandle(file);
-    if (!sized)
-        return {"", "Cannot read sign document " + source + "."};
+                      const std::string& textSize, bool writeOutput) {
+  HANDLE file = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {"", "Cannot open sign document " + source + "."};
+  LARGE_INTEGER size = {};
+  BOOL sized = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  if (!sized) return {"", "Cannot read sign document " + source + "."};
 
-    std::string output = outputPathFor(source);
-    if (lstrcmpiA(output.c_str(), source.c_str()) == 0)
-        return {"", "Sign document " + source + " already has the extension .isf."};
-    if (!writeOutput)
-        return {output, ""};
+  std::string output = outputPathFor(source);
+  if (lstrcmpiA(output.c_str(), source.c_str()) == 0)
+    return {"", "Sign document " + source + " already has the extension .isf."};
+  if (!writeOutput) return {output, ""};
 
-    std::string text = "Vexilon application stand-in output. This is not a translated sign.\r\n"
-                       "Source: " + source + "\r\n"
-                       "Drawing Scale: " + drawingScale + "\r\n"
-                       "Text Size: " + textSize + "\r\n"
-                       "Source size: " + std::to_string(size.QuadPart) + " bytes\r\n";
-    if (!writeWholeFile(output, text))
-        return {"", "Cannot write translated file " + output + "."};
-    return {output, ""};
+  std::string text =
+      "Vexilon application stand-in output. This is not a translated sign.\r\n"
+      "Source: " +
+      source +
+      "\r\n"
+      "Drawing Scale: " +
+      drawingScale +
+      "\r\n"
+      "Text Size: " +
+      textSize +
+      "\r\n"
+      "Source size: " +
+      std::to_string(size.QuadPart) + " bytes\r\n";
+  if (!writeWholeFile(output, text)) return {"", "Cannot write translated file " + output + "."};
+  return {output, ""};
 }
 
-DWORD delayMilliseconds()
-{
-    std::string text = environmentValue("VEXILON_STANDIN_DELAY_MS").value_or("");
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    return (text.empty() || *end != '\0') ? 0 : static_cast<DWORD>(value);
+DWORD delayMilliseconds() {
+  std::string text = environmentValue("VEXILON_STANDIN_DELAY_MS").value_or("");
+  char* end = nullptr;
+  unsigned long value = std::strtoul(text.c_str(), &end, 10);
+  return (text.empty() || *end != '\0') ? 0 : static_cast<DWORD>(value);
 }
 
-int answerTransmission(const std::string& path, const Record& record)
-{
-    std::string raw;
-    if (readWholeFile(path, raw))
-        record.replace("transmission.bin", raw);
-    record.appendLine("translations.log", std::to_string(GetCurrentProcessId()) + " " + path);
+int answerTransmission(const std::string& path, const Record& record) {
+  std::string raw;
+  if (readWholeFile(path, raw)) record.replace("transmission.bin", raw);
+  record.appendLine("translations.log", std::to_string(GetCurrentProcessId()) + " " + path);
 
-    TransmissionFile transmission(path);
-    std::string command = transmission.read("Command");
-    std::string source = transmission.read("File In");
-    std::string drawingScale = transmission.read("Drawing Scale");
-    std::string textSize = transmission.read("Text Size");
+  TransmissionFile transmission(path);
+  std::string command = transmission.read("Command");
+  std::string source = transmission.read("File In");
+  std::string drawingScale = transmission.read("Drawing Scale");
+  std::string textSize = transmission.read("Text Size");
 
-    std::string mode = environmentValue("VEXILON_STANDIN_ANSWER").value_or("normal");
-    std::optional<std::string> fileOut = environmentValue("VEXILON_STANDIN_FILE_OUT");
-    std::optional<std::string> message = environmentValue("VEXILON_STANDIN_MESSAGE");
+  std::string mode = environmentValue("VEXILON_STANDIN_ANSWER").value_or("normal");
+  std::optional<std::string> fileOut = environmentValue("VEXILON_STANDIN_FILE_OUT");
+  std::optional<std::string> message = environmentValue("VEXILON_STANDIN_MESSAGE");
 
-    Sleep(delayMilliseconds());
-    if (mode == "never")
-        return 0;
-    // After a long delay the caller may have given up and deleted the file;
-    // writing to it now would only leave a new one behind.
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return exitNoTransmissionFile;
+  Sleep(delayMilliseconds());
+  if (mode == "never") return 0;
+  // After a long delay the caller may have given up and deleted the file;
+  // writing to it now would only leave a new one behind.
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return exitNoTransmissionFile;
 
-    Answer answer;
-    if (command == "TranslateToISF")
-        answer = translateToIsf(source, drawingScale, textSize, !fileOut);
-    else
-        answer.message = "Unknown command " + command + ".";
-    if (fileOut)
-        answer.fileOut = *fileOut;
-    if (message)
-        answer.message = *message;
+  Answer answer;
+  if (command == "TranslateToISF")
+    answer = translateToIsf(source, drawingScale, textSize, !fileOut);
+  else
+    answer.message = "Unknown command " + command + ".";
+  if (fileOut) answer.fileOut = *fileOut;
+  if (message) answer.message = *message;
 
-    bool ok = transmission.write("File Out", answer.fileOut);
-    if (mode != "no-message")
-        ok = transmission.write("Error Message", answer.message) && ok;
-    if (mode != "incomplete")
-        ok = ok && transmission.write("Transmission Complete", mode == "lower-yes" ? "yes" : "Yes");
-    return ok ? 0 : exitCannotAnswer;
+  bool ok = transmission.write("File Out", answer.fileOut);
+  if (mode != "no-message") ok = transmission.write("Error Message", answer.message) && ok;
+  if (mode != "incomplete")
+    ok = ok && transmission.write("Transmission Complete", mode == "lower-yes" ? "yes" : "Yes");
+  return ok ? 0 : exitCannotAnswer;
 }
 
 // The single argument must be a quoted name and nothing else.
-bool unquote(const char* tail, std::string& name)
-{
-    if (*tail != '"')
-        return false;
-    const char* close = tail + 1;
-    while (*close && *close != '"')
-        ++close;
-    if (*close != '"' || close == tail + 1)
-        return false;
-    for (const char* rest = close + 1; *rest; ++rest)
-        if (!isBlank(*rest))
-            return false;
-    name.assign(tail + 1, close);
-    return true;
+bool unquote(const char* tail, std::string& name) {
+  if (*tail != '"') return false;
+  const char* close = tail + 1;
+  while (*close && *close != '"') ++close;
+  if (*close != '"' || close == tail + 1) return false;
+  for (const char* rest = close + 1; *rest; ++rest)
+    if (!isBlank(*rest)) return false;
+  name.assign(tail + 1, close);
+  return true;
 }
 
 // ---- Main window ----
 
-LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
+LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT area;
-        GetClientRect(window, &area);
-        DrawTextA(dc, "Vexilon application stand-in", -1, &area,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        EndPaint(window, &paint);
-        return 0;
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT area;
+      GetClientRect(window, &area);
+      DrawTextA(dc, "Vexilon application stand-in", -1, &area,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      EndPaint(window, &paint);
+      return 0;
     }
     case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+      DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+      PostQuitMessage(0);
+      return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
 }
 
-int runMainWindow(HINSTANCE instance, int showCommand)
-{
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = mainWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = "VexilonMain";
-    if (!RegisterClassA(&windowClass))
-        return 1;
+int runMainWindow(HINSTANCE instance, int showCommand) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = mainWindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  windowClass.lpszClassName = "VexilonMain";
+  if (!RegisterClassA(&windowClass)) return 1;
 
-    HWND window = CreateWindowExA(0, "VexilonMain", "Vexilon stand-in", WS_OVERLAPPEDWINDOW,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 480, 240, nullptr, nullptr,
-                                  instance, nullptr);
-    if (!window)
-        return 1;
-    ShowWindow(window, showCommand);
-    UpdateWindow(window);
+  HWND window =
+      CreateWindowExA(0, "VexilonMain", "Vexilon stand-in", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 480, 240, nullptr, nullptr, instance, nullptr);
+  if (!window) return 1;
+  ShowWindow(window, showCommand);
+  UpdateWindow(window);
 
-    MSG message;
-    BOOL got;
-    while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
-        if (got == -1)
-            return 1;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return static_cast<int>(message.wParam);
+  MSG message;
+  BOOL got;
+  while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 1;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  return static_cast<int>(message.wParam);
 }
 
-} // namespace
+}  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
-{
-    const char* tail = commandTail();
-    int argc = argumentCount();
-    Record record;
-    recordStart(record, tail, argc);
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  const char* tail = commandTail();
+  int argc = argumentCount();
+  Record record;
+  recordStart(record, tail, argc);
 
-    if (argc == 0)
-        return runMainWindow(instance, showCommand);
+  if (argc == 0) return runMainWindow(instance, showCommand);
 
-    std::string argument = tail;
-    argument.erase(argument.find_last_not_of(" \t") + 1);
-    if (argc == 1 && (argument == "--help" || argument == "/?")) {
-        printToStandardOutput(std::string("Vexilon application stand-in (") + versionText +
-                              ")\r\n\r\n" + usageText);
-        return 0;
-    }
+  std::string argument = tail;
+  argument.erase(argument.find_last_not_of(" \t") + 1);
+  if (argc == 1 && (argument == "--help" || argument == "/?")) {
+    printToStandardOutput(std::string("Vexilon application stand-in (") + versionText +
+                          ")\r\n\r\n" + usageText);
+    return 0;
+  }
 
-    std::string name;
-    if (argc != 1 || !unquote(tail, name))
-        return exitBadArguments;
-    char fullName[MAX_PATH * 4];
-    DWORD length = GetFullPathNameA(name.c_str(), sizeof fullName, fullName, nullptr);
-    if (length == 0 || length >= sizeof fullName)
-        return exitNoTransmissionFile;
-    DWORD attributes = GetFileAttributesA(fullName);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return exitNoTransmissionFile;
-    return answerTransmission(fullName, record);
+  std::string name;
+  if (argc != 1 || !unquote(tail, name)) return exitBadArguments;
+  char fullName[MAX_PATH * 4];
+  DWORD length = GetFullPathNameA(name.c_str(), sizeof fullName, fullName, nullptr);
+  if (length == 0 || length >= sizeof fullName) return exitNoTransmissionFile;
+  DWORD attributes = GetFileAttributesA(fullName);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return exitNoTransmissionFile;
+  return answerTransmission(fullName, record);
 }
