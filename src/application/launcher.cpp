@@ -18,9 +18,6 @@ constexpr char kNotInstalledCaption[] = "Run Vexilon";
 // The parameter text handed to the program when it is started for the user.
 constexpr std::size_t kParameterCapacity = 256;
 
-// The working directory of the started program: the empty text, never a null pointer.
-constexpr char kNoDirectory[] = "";
-
 }  // namespace
 }  // namespace application
 
@@ -40,7 +37,7 @@ extern "C" void VXAPI RunVexilon() {
     char parameters[application::kParameterCapacity];
     parameters[0] = '\0';
     // A failed start is silent: the shell's answer is not examined.
-    ShellOpen(path, parameters, application::kNoDirectory, ShowState::Show);
+    ShellOpen(path, parameters, kNoWorkingDirectory, ShowState::Show);
     return;
   }
 

@@ -9,6 +9,9 @@
 namespace application {
 namespace {
 
+static_assert(kProgramPathCapacity == VX_PATH_BUFFER_SIZE,
+              "the host's path buffer holds what the locator reads");
+
 constexpr char kExtension[] = ".exe";
 constexpr std::size_t kExtensionLength = sizeof kExtension - 1;
 

@@ -6,6 +6,9 @@
 namespace clipboard {
 namespace {
 
+static_assert(platform::kTempNameCapacity == VX_FILE_NAME_SIZE,
+              "the host's name buffer holds any temporary file name");
+
 // The output file from the moment its name is made until it goes to the host. The name
 // lives in the host's buffer. When the owner ends before HandOver, the partial file is
 // deleted and the buffer emptied, so the host never finds the name of a file that is

@@ -138,6 +138,9 @@ void Pause(std::uint32_t milliseconds);
 constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
 constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH
 
+// The working directory the DLL passes to ShellOpen: the empty text, never a null pointer.
+constexpr char kNoWorkingDirectory[] = "";
+
 // The prefix of every temporary file the DLL makes.
 constexpr char kTempFilePrefix[] = "VX";
 

@@ -84,9 +84,8 @@ void TransmissionFile::WriteRequest(const char* fileIn, double drawingScale,
 bool TransmissionFile::StartApplication(const char* programPath) const {
   // The shell's results up to 32 are error codes.
   constexpr std::intptr_t kLastShellError = 32;
-  static const char kNoDirectory[] = "";
-  return platform::ShellOpen(programPath, parameters_, kNoDirectory, platform::ShowState::Hide) >
-         kLastShellError;
+  return platform::ShellOpen(programPath, parameters_, platform::kNoWorkingDirectory,
+                             platform::ShowState::Hide) > kLastShellError;
 }
 
 bool TransmissionFile::AwaitAnswer() const {
