@@ -29,5 +29,5 @@ foreach(source IN LISTS VX_FUZZ_SOURCES)
     COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run-target.sh $<TARGET_FILE:${target}>
             ${CMAKE_SOURCE_DIR}/fuzz/corpus/${target} ${VX_FUZZ_SECONDS}
             ${CMAKE_BINARY_DIR}/fuzz-work/${target})
-  set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300)
+  set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300 ENVIRONMENT FUZZ_SEED=1)
 endforeach()
