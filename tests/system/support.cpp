@@ -1,11 +1,17 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace systemtest {
 namespace {
 
 constexpr char kApplicationKey[] = "Vexilon Sign";
+constexpr char kMainWindowClass[] = "VexilonMain";
+constexpr DWORD kExitWaitMs = 10000;
 constexpr char kCommandKey[] = "Vexilon Sign\\shell\\open\\command";
 
 void RemoveRegistration() { RegDeleteTreeA(HKEY_CLASSES_ROOT, kApplicationKey); }
@@ -120,6 +126,77 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   if (file == nullptr) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && ok;
+}
+
+std::vector<DWORD> StandinProcesses() {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_strnicmp(entry.szExeFile, "vexilon-standin", 15) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+namespace {
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<WindowSearch*>(parameter);
+  char className[32] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  GetClassNameA(window, className, sizeof className);
+  if (owner != search->processId || std::strcmp(className, kMainWindowClass) != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND MainWindowOf(DWORD processId) {
+  WindowSearch search = {processId, nullptr};
+  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void CloseStandin(HANDLE process, DWORD processId) {
+  WaitFor([&] {
+    return MainWindowOf(processId) != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  });
+  if (HWND window = MainWindowOf(processId)) PostMessageA(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process, kExitWaitMs) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "stand-in " << processId << " did not close";
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, kExitWaitMs);
+  }
+}
+
+RunningStandin::RunningStandin(WORD show) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = show;
+  std::string commandLine = "\"" + StandinPath() + "\"";
+  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process_)) {
+    return;
+  }
+  WaitFor([&] { return (window_ = MainWindowOf(process_.dwProcessId)) != nullptr; });
+}
+
+RunningStandin::~RunningStandin() {
+  if (process_.hProcess == nullptr) return;
+  CloseStandin(process_.hProcess, process_.dwProcessId);
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
 }
 
 }  // namespace systemtest

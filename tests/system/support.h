@@ -99,4 +99,30 @@ bool WaitFor(Condition condition, DWORD timeoutMs = 10000) {
   return true;
 }
 
+// The ids of the stand-in processes running in the prefix.
+std::vector<DWORD> StandinProcesses();
+
+// The stand-in's main window (class "VexilonMain") owned by the process, or null.
+HWND MainWindowOf(DWORD processId);
+
+// Closes a stand-in running in window mode and waits for it to end; a copy that does not
+// close is ended, and the test fails.
+void CloseStandin(HANDLE process, DWORD processId);
+
+// The stand-in in window mode, started by the test with a show state; closed when the
+// guard ends, whatever the test found.
+class RunningStandin {
+ public:
+  explicit RunningStandin(WORD show);
+  ~RunningStandin();
+  RunningStandin(const RunningStandin&) = delete;
+  RunningStandin& operator=(const RunningStandin&) = delete;
+  HWND Window() const { return window_; }
+  DWORD ProcessId() const { return process_.dwProcessId; }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  HWND window_ = nullptr;
+};
+
 }  // namespace systemtest

@@ -2,7 +2,6 @@
 // version resources, and RunVexilon with the stand-in application's window.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 #include <string>
@@ -13,12 +12,12 @@
 
 namespace {
 
+using systemtest::CloseStandin;
 using systemtest::LoadedDll;
 using systemtest::Registration;
+using systemtest::RunningStandin;
+using systemtest::StandinProcesses;
 using systemtest::WaitFor;
-
-constexpr char kMainWindowClass[] = "VexilonMain";
-constexpr DWORD kExitWaitMs = 10000;
 
 // ---- GetVexilonPath ---------------------------------------------------------------------
 
@@ -115,89 +114,6 @@ TEST(StandinVersions, EachVariantCarriesTheVersionTheProbeReads) {
 }
 
 // ---- RunVexilon ---------------------------------------------------------------------------
-
-// The ids of the stand-in processes running in the prefix.
-std::vector<DWORD> StandinProcesses() {
-  std::vector<DWORD> ids;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return ids;
-  PROCESSENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (_strnicmp(entry.szExeFile, "vexilon-standin", 15) == 0) ids.push_back(entry.th32ProcessID);
-  }
-  CloseHandle(snapshot);
-  return ids;
-}
-
-struct WindowSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK MatchMainWindow(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<WindowSearch*>(parameter);
-  char className[32] = {};
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  GetClassNameA(window, className, sizeof className);
-  if (owner != search->processId || std::strcmp(className, kMainWindowClass) != 0) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
-// The main window of the stand-in process, or null.
-HWND MainWindowOf(DWORD processId) {
-  WindowSearch search = {processId, nullptr};
-  EnumWindows(MatchMainWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// Closes a stand-in running in window mode and waits for it to end; a copy that does not
-// close is ended.
-void CloseStandin(HANDLE process, DWORD processId) {
-  WaitFor([&] {
-    return MainWindowOf(processId) != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-  });
-  if (HWND window = MainWindowOf(processId)) PostMessageA(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(process, kExitWaitMs) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "stand-in " << processId << " did not close";
-    TerminateProcess(process, 1);
-    WaitForSingleObject(process, kExitWaitMs);
-  }
-}
-
-// The stand-in in window mode, started by the test with a show state; closed when the
-// guard ends, whatever the test found.
-class RunningStandin {
- public:
-  explicit RunningStandin(WORD show) {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = show;
-    std::string commandLine = "\"" + systemtest::StandinPath() + "\"";
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process_)) {
-      return;
-    }
-    WaitFor([&] { return (window_ = MainWindowOf(process_.dwProcessId)) != nullptr; });
-  }
-  ~RunningStandin() {
-    if (process_.hProcess == nullptr) return;
-    CloseStandin(process_.hProcess, process_.dwProcessId);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  RunningStandin(const RunningStandin&) = delete;
-  RunningStandin& operator=(const RunningStandin&) = delete;
-  HWND Window() const { return window_; }
-  DWORD ProcessId() const { return process_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION process_ = {};
-  HWND window_ = nullptr;
-};
 
 // Closes every stand-in still running when the guard ends: the copies the DLL started.
 class StandinsClosedAtEnd {

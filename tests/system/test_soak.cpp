@@ -24,7 +24,6 @@ using systemtest::LoadedDll;
 
 constexpr int kCalls = 10000;
 constexpr int kTranslations = 200;  // each starts the stand-in application
-constexpr DWORD kStandinWaitMs = 10000;
 // Allowed growth after the warm-up: a handle or two that Wine may open lazily, and a few
 // heap pages; a leak of one handle or of 16 bytes per call goes far beyond either.
 constexpr DWORD kHandleSlack = 4;
@@ -123,42 +122,12 @@ class ClipboardWithBlock {
   bool open_ = false;
 };
 
-// The stand-in application in window mode for the length of a soak, so that RunVexilon
-// finds its window (and then starts nothing and shows no box); closed at the end.
-class StandinWindow {
- public:
-  StandinWindow() {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    std::string commandLine = "\"" + systemtest::StandinPath() + "\"";
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process_)) {
-      return;
-    }
-    systemtest::WaitFor([] { return FindWindowA("VexilonMain", nullptr) != nullptr; });
-  }
-  ~StandinWindow() {
-    if (process_.hProcess == nullptr) return;
-    if (HWND window = FindWindowA("VexilonMain", nullptr)) PostMessageA(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, kStandinWaitMs) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.hProcess, 1);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  StandinWindow(const StandinWindow&) = delete;
-  StandinWindow& operator=(const StandinWindow&) = delete;
-
- private:
-  PROCESS_INFORMATION process_ = {};
-};
-
 // One export's soak: what it needs set up, held for the whole loop, and one call, which
 // answers whether the call gave the result expected of it.
 struct Soak {
   std::unique_ptr<systemtest::Registration> registration;
   std::unique_ptr<ClipboardWithBlock> clipboard;
-  std::unique_ptr<StandinWindow> standin;
+  std::unique_ptr<systemtest::RunningStandin> standin;
   std::unique_ptr<systemtest::ScratchDirectory> scratch;
   std::function<bool()> call;
   // The system calls one export call is bound to make, when they grow the process by
@@ -175,7 +144,7 @@ struct SoakRow {
 const SoakRow kRows[] = {
     {"RunVexilon", kCalls,
      [](const LoadedDll& dll, Soak* soak) {
-       soak->standin = std::make_unique<StandinWindow>();
+       soak->standin = std::make_unique<systemtest::RunningStandin>(SW_SHOWNORMAL);
        auto run = dll.Export<PFN_RunVexilon>("RunVexilon");
        soak->call = [run] {
          run();
