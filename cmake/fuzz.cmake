@@ -13,7 +13,7 @@ set(VX_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all
 
 # Everything a target reaches is instrumented for coverage.
 add_library(vexilon_fuzz_logic STATIC ${VX_LOGIC_SOURCES} tests/unit/fake_platform.cpp)
-target_include_directories(vexilon_fuzz_logic PUBLIC ${VX_INCLUDE_DIRS} tests/unit)
+target_include_directories(vexilon_fuzz_logic PUBLIC ${VX_INCLUDE_DIRS})
 target_compile_options(vexilon_fuzz_logic PRIVATE ${VX_WARNINGS} ${VX_FUZZ_SANITIZERS}
                                                   -fsanitize=fuzzer-no-link)
 

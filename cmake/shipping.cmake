@@ -3,7 +3,7 @@
 #   bin/      VexilonDll.dll (stripped), vexhost.exe, vexilon-standin.exe
 #   include/  VexilonDll.h, TranslationRequest.h
 #   lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers)
-#   README.md
+#   host-guide.md
 #
 # Both import libraries are made from the decorated .def the DLL links with, so each
 # export's @N reaches the client's linker. The import library that the linker writes for
@@ -66,11 +66,9 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
 endif()
 
 install(PROGRAMS ${VX_SHIPPED_PROGRAMS} DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/src/module/VexilonDll.h
-              ${CMAKE_SOURCE_DIR}/src/translation/TranslationRequest.h
-        DESTINATION include)
+install(DIRECTORY ${VX_PUBLIC_INCLUDE_DIR}/ DESTINATION include)
 install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} DESTINATION lib)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SOURCE_GENERATOR "")

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "check.h"
-#include "fake_platform.h"
-#include "locator.h"
-#include "numbers.h"
+#include "../tests/unit/fake_platform.h"
+#include "application/locator.h"
+#include "module/numbers.h"
 
 namespace {
 

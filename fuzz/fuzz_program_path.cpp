@@ -9,8 +9,8 @@
 
 #include "VexilonDll.h"
 #include "check.h"
-#include "fake_platform.h"
-#include "locator.h"
+#include "../tests/unit/fake_platform.h"
+#include "application/locator.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "VexilonDll.h"
 #include "locator.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace application {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "VexilonDll.h"
-#include "guards.h"
+#include "platform/guards.h"
 
 namespace application {
 namespace {

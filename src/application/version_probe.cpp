@@ -4,9 +4,9 @@
 #include <cstring>
 #include <limits>
 
-#include "guards.h"
+#include "platform/guards.h"
 #include "locator.h"
-#include "numbers.h"
+#include "module/numbers.h"
 
 namespace application {
 namespace {

@@ -1,7 +1,7 @@
 #include "clipboard_capture.h"
 
 #include "VexilonDll.h"
-#include "guards.h"
+#include "platform/guards.h"
 
 namespace clipboard {
 namespace {

@@ -1,8 +1,8 @@
 #include "font_base.h"
 
 #include "VexilonDll.h"
-#include "numbers.h"
-#include "platform.h"
+#include "module/numbers.h"
+#include "platform/platform.h"
 
 // Read afresh on every call: the user may edit the file while the host runs.
 extern "C" int VXAPI GetBaseVexilonFontNumberForMicroStation(void) {

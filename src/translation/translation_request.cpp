@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "VexilonDll.h"
-#include "locator.h"
+#include "application/locator.h"
 #include "transmission_file.h"
 
 namespace translation {

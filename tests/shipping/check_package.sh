@@ -11,7 +11,7 @@ root=$1
 exports_file=$2
 status=0
 
-expected_files="README.md
+expected_files="host-guide.md
 bin/VexilonDll.dll
 bin/vexhost.exe
 bin/vexilon-standin.exe

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
-#include "clipboard_capture.h"
+#include "clipboard/clipboard_capture.h"
 #include "fake_platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform.h"
-#include "locator.h"
+#include "application/locator.h"
 
 namespace {
 

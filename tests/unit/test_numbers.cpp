@@ -11,7 +11,7 @@
 #include <string>
 
 #include "VexilonDll.h"
-#include "numbers.h"
+#include "module/numbers.h"
 
 namespace {
 

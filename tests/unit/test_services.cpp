@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
-#include "color_table.h"
+#include "services/color_table.h"
 #include "fake_platform.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform.h"
-#include "transmission_file.h"
+#include "translation/transmission_file.h"
 
 namespace {
 

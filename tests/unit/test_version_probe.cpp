@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "fake_platform.h"
-#include "locator.h"
+#include "application/locator.h"
 
 namespace {
 
