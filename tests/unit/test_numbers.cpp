@@ -128,13 +128,14 @@ TEST(AtoF, AgreesWithCorrectlyRoundedStrtod) {
 }
 
 TEST(ParseDecimal, ReadsOnlyWithinTheGivenLength) {
+  using numbers::ConstantBits;
   const char text[] = {'3', '.', '1', '4'};  // no terminator
-  EXPECT_EQ(numbers::ParseDecimal(text, 3), 3.1);
-  EXPECT_EQ(numbers::ParseDecimal(text, 0), 0.0);
+  EXPECT_EQ(numbers::ParseDecimal(text, 3), ConstantBits(3.1));
+  EXPECT_EQ(numbers::ParseDecimal(text, 0), ConstantBits(0.0));
   EXPECT_EQ(numbers::ParseDecimal("2.5\0"
                                   "9",
                                   5),
-            2.5);
+            ConstantBits(2.5));
 }
 
 }  // namespace
