@@ -56,14 +56,22 @@ struct Extended {
 Extended ToExtended(Binary64 value);
 
 // The double whose bits are given, as a function that returns a double hands it back. On
-// 32-bit x86 that is the x87 register ST0, loaded from the value's extended image: loading
-// an extended value raises no exception and sets no flag, whatever the control word says
-// (loading the double itself would flag a subnormal as a denormal operand).
+// 32-bit x86 that is the x87 register ST0, loaded so that no exception is raised and no
+// flag set, whatever the control word says: a normal double, a zero or an infinity from
+// the double itself; a subnormal from its exact extended image, since loading a subnormal
+// double flags a denormal operand and loading an extended value never does. (The DLL
+// makes no NaN.)
 inline double ReturnedDouble(Binary64 bits) {
   double value;
 #if defined(__i386__)
-  const Extended image = ToExtended(bits);
-  __asm__("fldt %1" : "=t"(value) : "m"(image));
+  constexpr Binary64 kExponentField = Binary64{0x7FF} << 52;
+  const bool subnormal = (bits & kExponentField) == 0 && (bits << 1) != 0;
+  if (!subnormal) {
+    __asm__("fldl %1" : "=t"(value) : "m"(bits));
+  } else {
+    const Extended image = ToExtended(bits);
+    __asm__("fldt %1" : "=t"(value) : "m"(image));
+  }
 #else
   std::memcpy(&value, &bits, sizeof value);
 #endif

@@ -2,7 +2,7 @@
 # check_pe.sh DLL [OBJDUMP] [STRIP]: reads the DLL's PE file. The export directory names the
 # module VexilonDll.dll and holds exactly the expected functions; every imported DLL is a
 # system DLL; stripped, the DLL takes at most 64 KiB; and its code holds no floating-point
-# instruction but the one load that puts vxAtoF's result into ST0 (the logic works on
+# instruction but the two loads that put vxAtoF's result into ST0 (the logic works on
 # doubles' bits with integers, so nothing depends on the FPU state the host leaves).
 set -euo pipefail
 dll=$1
@@ -50,8 +50,8 @@ if [ "$size" -gt $size_limit ]; then
 fi
 
 # x87 instructions all begin with "f" (and "wait"); SSE and MMX ones name their registers
-# or MXCSR. The allowed one: vxAtoF's "fldt" of its result's 80-bit image (in a stripped
-# DLL, with no symbol to name vxAtoF, one "fldt" anywhere).
+# or MXCSR. Allowed: vxAtoF's "fldl" of its result and "fldt" of a subnormal result's
+# 80-bit image, one of each (in a stripped DLL, with no symbol to name vxAtoF, anywhere).
 floating=$("$objdump" -d --no-show-raw-insn "$dll" | awk '
   /^[0-9a-f]+ <.*>:$/ { function_name = $2; next }
   /^ *[0-9a-f]+:\t/ {
@@ -59,11 +59,13 @@ floating=$("$objdump" -d --no-show-raw-insn "$dll" | awk '
     if (words[1] ~ /^f/ || words[1] == "wait" || instruction ~ /%x?mm|mxcsr|emms/)
       print function_name " " instruction
   }' | tr -s ' ')
-allowed='^<(_vxAtoF@4|\.text)>: fldt [^ ]+ ?$'
-if [ "$(grep -cE "$allowed" <<<"$floating")" -ne 1 ] || grep -qvE "$allowed" <<<"$floating"; then
-  echo "floating-point instructions other than vxAtoF's one fldt:"; echo "$floating"; status=1
+allowed='^<(_vxAtoF@4|\.text)>: fld[lt] [^ ]+ ?$'
+if grep -qvE "$allowed" <<<"$floating" || [ "$(grep -c ': fldl ' <<<"$floating")" -ne 1 ] ||
+   [ "$(grep -c ': fldt ' <<<"$floating")" -ne 1 ]; then
+  echo "floating-point instructions other than vxAtoF's fldl and fldt:"; echo "$floating"
+  status=1
 fi
 
 [ $status -eq 0 ] && echo "PE layout as expected: $(tr '\n' ' ' <<<"$exports");" \
-  "$size bytes stripped; one floating-point instruction, vxAtoF's fldt"
+  "$size bytes stripped; floating-point instructions: vxAtoF's fldl and fldt"
 exit $status
