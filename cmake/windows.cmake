@@ -23,7 +23,7 @@ set(VX_DLL_COMPILE_OPTIONS
 set(VX_DLL_MAP ${CMAKE_BINARY_DIR}/VexilonDll.map)
 set(VX_DLL_LINK_OPTIONS
   -nostdlib -Wl,--entry,_DllMain@12 -Wl,--kill-at -Wl,--gc-sections
-  -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,-Map,${VX_DLL_MAP})
+  -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
 set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 version msvcrt gcc)
 
 add_library(VexilonDll SHARED
@@ -36,7 +36,7 @@ set_target_properties(VexilonDll PROPERTIES PREFIX "" OUTPUT_NAME VexilonDll)
 target_include_directories(VexilonDll PRIVATE ${VX_INCLUDE_DIRS})
 target_compile_options(VexilonDll PRIVATE
   $<$<COMPILE_LANGUAGE:CXX>:${VX_WARNINGS} ${VX_DLL_COMPILE_OPTIONS}>)
-target_link_options(VexilonDll PRIVATE ${VX_DLL_LINK_OPTIONS})
+target_link_options(VexilonDll PRIVATE ${VX_DLL_LINK_OPTIONS} -Wl,-Map,${VX_DLL_MAP})
 target_link_libraries(VexilonDll PRIVATE ${VX_DLL_LIBRARIES})
 add_custom_command(TARGET VexilonDll POST_BUILD
   COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-no-startup.sh $<TARGET_FILE:VexilonDll> ${VX_DLL_MAP}
