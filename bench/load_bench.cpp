@@ -1,6 +1,7 @@
 // LoadLibraryA + FreeLibrary of VexilonDll.dll, by name as the host loads it, against the
-// same for an empty DLL of the same toolchain. The system DLLs VexilonDll.dll imports are
-// kept loaded by this program, as they are in any host, so the figure is the DLL's own.
+// same for an empty DLL made with the toolchain's defaults (its C runtime start-up
+// included), the two interleaved round by round. The system DLLs either imports are kept
+// loaded by this program, as they are in any host, so the figure is the DLL's own.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -14,42 +15,44 @@ namespace {
 constexpr int kRounds = 2000;
 constexpr int kWarmUp = 50;
 
-// The median time of one LoadLibraryA + FreeLibrary of name, in microseconds.
-double MedianLoadMicroseconds(const char* name, bool* loaded) {
-  std::vector<double> samples;
-  samples.reserve(kRounds);
-  *loaded = true;
-  for (int round = 0; round < kWarmUp + kRounds; ++round) {
-    const auto start = bench::Clock::now();
-    HMODULE module = LoadLibraryA(name);
-    if (module == nullptr) {
-      *loaded = false;
-      return 0;
-    }
-    FreeLibrary(module);
-    if (round >= kWarmUp) samples.push_back(bench::SecondsSince(start) * 1e6);
-  }
-  return bench::Median(samples);
+constexpr double kRatioTarget = 1.0;  // no slower than the empty DLL
+
+// One LoadLibraryA + FreeLibrary of name, in microseconds; negative when it did not load.
+double LoadMicroseconds(const char* name) {
+  const auto start = bench::Clock::now();
+  HMODULE module = LoadLibraryA(name);
+  if (module == nullptr) return -1;
+  FreeLibrary(module);
+  return bench::SecondsSince(start) * 1e6;
 }
 
 }  // namespace
 
 int main() {
-  // Hold the system DLLs the DLL imports (a host has them loaded already).
-  const char* const imports[] = {"advapi32.dll", "user32.dll", "shell32.dll", "version.dll"};
+  // Hold the system DLLs the two DLLs import (a host has them loaded already).
+  const char* const imports[] = {"advapi32.dll", "user32.dll", "shell32.dll", "version.dll",
+                                 "msvcrt.dll"};
   for (const char* name : imports) LoadLibraryA(name);
 
-  bool dllLoaded = false;
-  bool emptyLoaded = false;
-  const double dll = MedianLoadMicroseconds("VexilonDll.dll", &dllLoaded);
-  const double empty = MedianLoadMicroseconds("vexilon-bench-empty.dll", &emptyLoaded);
-  if (!dllLoaded || !emptyLoaded) {
-    std::fprintf(stderr, "load_bench: cannot load %s\n",
-                 dllLoaded ? "vexilon-bench-empty.dll" : "VexilonDll.dll");
-    return 2;
+  const char* const dllName = "VexilonDll.dll";
+  const char* const emptyName = "vexilon-bench-empty.dll";
+  std::vector<double> dll, empty;
+  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+    const double dllTime = LoadMicroseconds(dllName);
+    const double emptyTime = LoadMicroseconds(emptyName);
+    if (dllTime < 0 || emptyTime < 0) {
+      std::fprintf(stderr, "load_bench: cannot load %s\n", dllTime < 0 ? dllName : emptyName);
+      return 2;
+    }
+    if (round < kWarmUp) continue;
+    dll.push_back(dllTime);
+    empty.push_back(emptyTime);
   }
-  std::printf("== load, median of %d rounds\n", kRounds);
-  bench::Report("LoadLibraryA+FreeLibrary", dll, "us", "empty DLL", empty, dll / empty,
-                bench::Goal::None, 0, "ratio");
-  return 0;
+  std::printf("== load, median of %d interleaved rounds\n", kRounds);
+  const double dllMedian = bench::Median(dll);
+  const double emptyMedian = bench::Median(empty);
+  return bench::Report("LoadLibraryA+FreeLibrary", dllMedian, "us", "empty DLL", emptyMedian,
+                       dllMedian / emptyMedian, bench::Goal::AtMost, kRatioTarget, "ratio")
+             ? 0
+             : 1;
 }

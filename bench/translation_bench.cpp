@@ -1,13 +1,11 @@
 // The translation round trip under Wine against the stand-in application answering at
-// once: what the DLL adds to the call is the call's wall time minus the stand-in's own
-// lifetime (from its process's creation to its exit, read with GetProcessTimes on the copy
-// the DLL started, caught by a watcher thread). Then the CPU time this process uses while a
-// translation waits its full 30 seconds for an application that never answers.
+// once: GetVexilonTranslation against a reference that makes the same required Windows
+// calls inline (translation_reference.c), interleaved round by round in this one process
+// with the same stand-in; the median of the rounds' ratios is what the DLL adds. Then the
+// CPU time this process uses while a translation waits its full 30 seconds for an
+// application that never answers.
 #include <windows.h>
-#include <shellapi.h>
-#include <tlhelp32.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,13 +14,14 @@
 #include "VexilonDll.h"
 #include "report.h"
 
+extern "C" int ReferenceTranslation(TranslationRequest* request);
+
 namespace {
 
 constexpr int kWarmUp = 3;
-constexpr int kRounds = 30;
-constexpr double kAddedTargetMs = 15.0;
+constexpr int kRounds = 40;
+constexpr double kRatioTarget = 1.05;
 constexpr double kWaitCpuTargetPercent = 2.0;
-constexpr DWORD kExitWaitMs = 10000;
 constexpr char kCommandKey[] = "Vexilon Sign\\shell\\open\\command";
 constexpr char kApplicationKey[] = "Vexilon Sign";
 constexpr char kStandinName[] = "vexilon-standin.exe";
@@ -58,121 +57,6 @@ class Registration {
   Registration& operator=(const Registration&) = delete;
 };
 
-// Catches every new stand-in process while it runs and keeps a handle to it, so that its
-// creation and exit times can be read after it has ended. (The win32 thread model of this
-// toolchain has no std::thread: a Windows thread and critical section.)
-class StandinWatcher {
- public:
-  StandinWatcher() {
-    InitializeCriticalSection(&lock_);
-    thread_ = CreateThread(nullptr, 0, &StandinWatcher::Run, this, 0, nullptr);
-  }
-  ~StandinWatcher() {
-    stop_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    for (HANDLE process : caught_) CloseHandle(process);
-    DeleteCriticalSection(&lock_);
-  }
-  StandinWatcher(const StandinWatcher&) = delete;
-  StandinWatcher& operator=(const StandinWatcher&) = delete;
-
-  // The processes caught since the last call, handed over to the caller.
-  std::vector<HANDLE> Take() {
-    EnterCriticalSection(&lock_);
-    std::vector<HANDLE> taken;
-    taken.swap(caught_);
-    LeaveCriticalSection(&lock_);
-    return taken;
-  }
-
- private:
-  static DWORD WINAPI Run(void* self) {
-    static_cast<StandinWatcher*>(self)->Watch();
-    return 0;
-  }
-
-  void Watch() {
-    std::vector<DWORD> seen;
-    while (!stop_) {
-      HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-      PROCESSENTRY32 entry = {};
-      entry.dwSize = sizeof entry;
-      for (BOOL more = Process32First(snapshot, &entry); more;
-           more = Process32Next(snapshot, &entry)) {
-        if (_stricmp(entry.szExeFile, kStandinName) != 0) continue;
-        bool known = false;
-        for (DWORD id : seen) known = known || id == entry.th32ProcessID;
-        if (known) continue;
-        seen.push_back(entry.th32ProcessID);
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
-                                     entry.th32ProcessID);
-        if (process != nullptr) {
-          EnterCriticalSection(&lock_);
-          caught_.push_back(process);
-          LeaveCriticalSection(&lock_);
-        }
-      }
-      CloseHandle(snapshot);
-      Sleep(1);
-    }
-  }
-
-  std::atomic<bool> stop_{false};
-  CRITICAL_SECTION lock_;
-  std::vector<HANDLE> caught_;
-  HANDLE thread_ = nullptr;
-};
-
-// The times of the one stand-in the watcher caught since the last call: its lifetime in
-// seconds; false when none (or more than one) was caught.
-bool CaughtLifetime(StandinWatcher& watcher, double* lifetime) {
-  std::vector<HANDLE> caught;
-  // The stand-in may still be ending when the caller gets here.
-  for (int tries = 0; tries < 100 && caught.empty(); ++tries) {
-    caught = watcher.Take();
-    if (caught.empty()) Sleep(5);
-  }
-  bool timed = caught.size() == 1;
-  if (timed) {
-    FILETIME created, exited, kernel, user;
-    WaitForSingleObject(caught[0], kExitWaitMs);
-    timed = GetProcessTimes(caught[0], &created, &exited, &kernel, &user) != 0;
-    *lifetime = FileTimeSeconds(exited) - FileTimeSeconds(created);
-  }
-  for (HANDLE process : caught) CloseHandle(process);
-  return timed;
-}
-
-// The shell's own share, measured apart: the same hidden start of the stand-in on a
-// transmission file of the same request, by ShellExecuteA alone, up to the stand-in's
-// exit, minus its lifetime. Part of what the DLL adds, and not the DLL's to remove.
-std::vector<double> ShellStartOverheadsMs(StandinWatcher& watcher, const std::string& program,
-                                          const std::string& document) {
-  std::vector<double> overheads;
-  char directory[MAX_PATH];
-  char name[MAX_PATH];
-  GetTempPathA(MAX_PATH, directory);
-  for (int round = 0; round < kWarmUp + kRounds; ++round) {
-    GetTempFileNameA(directory, "VX", 0, name);
-    const char section[] = "Vexilon Transmission File";
-    WritePrivateProfileStringA(section, "Command", "TranslateToISF", name);
-    WritePrivateProfileStringA(section, "File In", document.c_str(), name);
-    WritePrivateProfileStringA(section, "Drawing Scale", "48", name);
-    WritePrivateProfileStringA(section, "Text Size", "12", name);
-    WritePrivateProfileStringA(section, "Transmission Complete", "No", name);
-    const std::string parameters = std::string("\"") + name + "\"";
-    const auto start = bench::Clock::now();
-    ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(), "", SW_HIDE);
-    double lifetime = 0;
-    const bool timed = CaughtLifetime(watcher, &lifetime);
-    const double wall = bench::SecondsSince(start);
-    DeleteFileA(name);
-    if (timed && round >= kWarmUp) overheads.push_back((wall - lifetime) * 1e3);
-  }
-  return overheads;
-}
-
 TranslationRequest NewRequest(const std::string& document) {
   TranslationRequest request;
   std::memset(&request, 0, sizeof request);
@@ -204,45 +88,36 @@ int main() {
   WriteFile(file, "VXN sample sign: BENCH\r\n", 24, &written, nullptr);
   CloseHandle(file);
 
-  std::vector<double> walls, lifetimes, added, shell;
-  int missed = 0;
+  // One round: both translations of the same request, in turns (which goes first
+  // alternates); each must find the stand-in's answer.
+  std::vector<double> dllMs, referenceMs, ratios;
   int failed = 0;
-  {
-    StandinWatcher watcher;
-    for (int round = 0; round < kWarmUp + kRounds; ++round) {
+  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+    double times[2] = {0, 0};  // the DLL's, the reference's
+    for (int turn = 0; turn < 2; ++turn) {
+      const int which = (round + turn) % 2;
       TranslationRequest request = NewRequest(document);
       const auto start = bench::Clock::now();
-      const int result = translate(&request);
-      const double wall = bench::SecondsSince(start);
-      if (result != 1 || request.HasError != 0) ++failed;
-      double lifetime = 0;
-      if (!CaughtLifetime(watcher, &lifetime)) {
-        ++missed;
-        continue;
+      const int result = which == 0 ? translate(&request) : ReferenceTranslation(&request);
+      times[which] = bench::SecondsSince(start) * 1e3;
+      if (result != 1 || request.HasError != 0 ||
+          std::strcmp(request.FileOut, output.c_str()) != 0) {
+        ++failed;
       }
-      if (round < kWarmUp) continue;
-      walls.push_back(wall * 1e3);
-      lifetimes.push_back(lifetime * 1e3);
-      added.push_back((wall - lifetime) * 1e3);
     }
-    shell = ShellStartOverheadsMs(watcher, BinDirectory() + kStandinName, document);
+    if (round < kWarmUp) continue;
+    dllMs.push_back(times[0]);
+    referenceMs.push_back(times[1]);
+    ratios.push_back(times[0] / times[1]);
   }
 
   std::printf(
-      "== translation under Wine, %zu round trips timed (%d without the stand-in's "
-      "times, %d with an unexpected answer)\n",
-      added.size(), missed, failed);
-  bool met = !added.empty() && failed == 0;
-  if (!added.empty()) {
-    met = bench::Report("round trip, DLL's added time", bench::Median(walls), "ms",
-                        "stand-in lifetime", bench::Median(lifetimes), bench::Median(added),
-                        bench::Goal::AtMost, kAddedTargetMs, "median added ms") &&
-          met;
-    std::printf(
-        "  of which the hidden start by ShellExecuteA alone adds (median of %zu): "
-        "%.2f ms; the DLL's one 10 ms pause is the next largest part\n",
-        shell.size(), bench::Median(shell));
-  }
+      "== translation under Wine, %d interleaved rounds (%d calls with an unexpected answer)\n",
+      kRounds, failed);
+  bool met = bench::Report("round trip, DLL against inline calls", bench::Median(dllMs), "ms",
+                           "inline calls", bench::Median(referenceMs), bench::Median(ratios),
+                           bench::Goal::AtMost, kRatioTarget, "median ratio") &&
+             failed == 0;
 
   // A full wait: the application never answers, the DLL polls 3000 times.
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", "never");

@@ -13,6 +13,23 @@ set(VX_WINE_ARCHES win32 win64 CACHE STRING
 
 set(VX_STATIC_RUNTIME -static-libgcc -static-libstdc++)
 
+# The DLL's own compile and link options, all in this one place. The DLL carries no C
+# runtime start-up and no C++ runtime: no exception or unwinding support, no library
+# floating-point formatting or parsing, no printf family. Its entry routine is DllMain
+# itself; it links only the import libraries of system DLLs (string functions from
+# msvcrt.dll) and libgcc's integer helpers. Without a start-up nothing would run static
+# constructors, TLS callbacks, atexit handlers or MinGW's pseudo-relocations; data
+# imported without __declspec(dllimport) fails the link (no auto-import), and
+# cmake/check-no-startup.sh fails the build when anything else needs the start-up.
+set(VX_DLL_COMPILE_OPTIONS
+  -O2 -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -ffunction-sections -fdata-sections)
+set(VX_DLL_MAP ${CMAKE_BINARY_DIR}/VexilonDll.map)
+set(VX_DLL_LINK_OPTIONS
+  -nostdlib -Wl,--entry,_DllMain@12 -Wl,--kill-at -Wl,--gc-sections
+  -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 version msvcrt gcc)
+
 add_library(VexilonDll SHARED
   ${VX_LOGIC_SOURCES}
   src/module/entry.cpp
@@ -22,9 +39,13 @@ add_library(VexilonDll SHARED
 set_target_properties(VexilonDll PROPERTIES PREFIX "" OUTPUT_NAME VexilonDll)
 target_include_directories(VexilonDll PRIVATE ${VX_INCLUDE_DIRS})
 target_compile_options(VexilonDll PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:${VX_WARNINGS} -fno-exceptions -fno-rtti>)
-target_link_options(VexilonDll PRIVATE ${VX_STATIC_RUNTIME} -Wl,--kill-at)
-target_link_libraries(VexilonDll PRIVATE advapi32 user32 shell32 version)
+  $<$<COMPILE_LANGUAGE:CXX>:${VX_WARNINGS} ${VX_DLL_COMPILE_OPTIONS}>)
+target_link_options(VexilonDll PRIVATE ${VX_DLL_LINK_OPTIONS} -Wl,-Map,${VX_DLL_MAP})
+target_link_libraries(VexilonDll PRIVATE ${VX_DLL_LIBRARIES})
+add_custom_command(TARGET VexilonDll POST_BUILD
+  COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-no-startup.sh $<TARGET_FILE:VexilonDll> ${VX_DLL_MAP}
+          ${CMAKE_OBJDUMP}
+  COMMENT "Checking that VexilonDll.dll needs no C runtime start-up")
 
 add_subdirectory(tools/host)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standin/CMakeLists.txt)

@@ -2,6 +2,7 @@
 // libFuzzer records as a crash; the C library's strtod as the reference decimal parser.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,10 @@ inline void Require(bool holds, const char* what, const std::string& input) {
 }
 
 inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The bits of a double (the DLL's logic carries doubles so) against a double.
+inline bool SameBits(std::uint64_t bits, double value) {
+  return std::memcmp(&bits, &value, sizeof bits) == 0;
+}
 
 inline bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

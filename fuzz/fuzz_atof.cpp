@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzzcheck;
   const std::string text = TextOf(data, size);
-  const double bounded = numbers::ParseDecimal(reinterpret_cast<const char*>(data), size);
+  const std::uint64_t bounded = numbers::ParseDecimal(reinterpret_cast<const char*>(data), size);
   const double exported = vxAtoF(text.c_str());
   Require(SameBits(bounded, exported), "bounded parse differs from vxAtoF", text);
   if (!StrtodReadsDifferently(text)) {

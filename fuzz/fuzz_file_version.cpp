@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The text alone in a block of its own size: the parse must stay inside it.
   const std::unique_ptr<char[]> exact(new char[version.size()]);
   std::memcpy(exact.get(), version.data(), version.size());
-  const double bounded = numbers::ParseDecimal(exact.get(), version.size());
+  const numbers::Binary64 boundedBits = numbers::ParseDecimal(exact.get(), version.size());
+  double bounded;
+  std::memcpy(&bounded, &boundedBits, sizeof bounded);
   const std::string text = TextOf(data + kHeaderSize, version.size());
   if (!StrtodReadsDifferently(text)) {
     Require(SameBits(bounded, ReferenceDecimal(text)), "bounded parse differs from strtod", text);
@@ -52,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   resource.values[std::string("\\StringFileInfo\\") + table + "\\FileVersion"] = {
       version, static_cast<std::uint32_t>(version.size())};
 
-  const float got = application::ReadProgramVersion(kProgram);
-  const float expected =
-      entryLength < kEntrySize ? application::kNoVersion : static_cast<float>(bounded);
-  Require(std::memcmp(&got, &expected, sizeof got) == 0, "ReadProgramVersion value", version);
+  // The hardware's narrowing in its default state is the reference.
+  const float narrowed = static_cast<float>(bounded);
+  const numbers::Binary32 got = application::ReadProgramVersion(kProgram);
+  numbers::Binary32 expected = application::kNoVersion;
+  if (entryLength >= kEntrySize) std::memcpy(&expected, &narrowed, sizeof expected);
+  Require(got == expected, "ReadProgramVersion value", version);
   Require(world.Held().empty(), "ReadProgramVersion left something held", version);
   return 0;
 }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "module/float_bits.h"
+
 namespace application {
 
 // Capacity of a program path buffer; the registered command line is read only if it
@@ -24,8 +26,8 @@ constexpr std::size_t kLongestExpandedCommandLine = kProgramPathCapacity - 1;
 // kLongestExpandedCommandLine characters.
 bool ExpandCommandLine(char* commandLine);
 
-// The version of a program without a readable version resource.
-constexpr float kNoVersion = 1.0f;
+// The version of a program without a readable version resource: 1.0 in single precision.
+constexpr numbers::Binary32 kNoVersion = numbers::ConstantBits(1.0f);
 
 // Ends text right after its last ".exe" (any case). Positions are tested from the end;
 // position 0 is never tested, so a text of four characters or fewer, and one in which
@@ -33,8 +35,9 @@ constexpr float kNoVersion = 1.0f;
 void TrimAfterExe(char* text);
 
 // The "FileVersion" of the program file at path, parsed as a decimal number and kept in
-// single precision; kNoVersion when the file, its version resource or the text cannot
-// be read. Takes one heap block for the resource and releases it before returning.
-float ReadProgramVersion(const char* path);
+// single precision (the float's bits); kNoVersion when the file, its version resource or
+// the text cannot be read. Takes one heap block for the resource and releases it before
+// returning.
+numbers::Binary32 ReadProgramVersion(const char* path);
 
 }  // namespace application

@@ -1,43 +1,47 @@
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 
-#include "platform/guards.h"
 #include "locator.h"
 #include "module/numbers.h"
+#include "platform/guards.h"
 
 namespace application {
 namespace {
 
 constexpr char kTranslationBlock[] = "\\VarFileInfo\\Translation";
-constexpr char kStringBlockFormat[] = "\\StringFileInfo\\%08lx\\%s";
-constexpr char kFileVersionName[] = "FileVersion";
+constexpr char kStringBlockPrefix[] = "\\StringFileInfo\\";
+constexpr char kFileVersionName[] = "\\FileVersion";
 
 // One translation entry: a 16-bit language identifier, then a 16-bit code page.
 constexpr std::uint32_t kTranslationEntrySize = 4;
 
-// The smallest magnitude that rounds to infinity in single precision: the largest float
-// plus half its last place (a tie rounds to the even infinity).
-constexpr double kSingleOverflow = 0x1.ffffffp127;
+// The string table's name: the language in the upper 16 bits, the code page in the lower,
+// as eight lower-case hexadecimal digits ("%08lx").
+constexpr std::size_t kTableNameDigits = 8;
+constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Narrows as the hardware does (round to nearest, infinity beyond the range). C++ leaves
-// a cast of a double beyond float's range undefined, and a version text such as "1e39"
-// must still give a defined answer.
-float ToSinglePrecision(double value) {
-  const float sign = std::signbit(value) ? -1.0f : 1.0f;
-  const double magnitude = std::fabs(value);
-  if (magnitude >= kSingleOverflow) return sign * std::numeric_limits<float>::infinity();
-  if (magnitude > std::numeric_limits<float>::max()) {
-    return sign * std::numeric_limits<float>::max();
+// "\StringFileInfo\" + eight digits + "\FileVersion" + terminator.
+constexpr std::size_t kSubBlockCapacity =
+    sizeof kStringBlockPrefix - 1 + kTableNameDigits + sizeof kFileVersionName;
+
+char* Append(char* out, const char* text, std::size_t length) {
+  std::memcpy(out, text, length);
+  return out + length;
+}
+
+void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
+                          char (&subBlock)[kSubBlockCapacity]) {
+  const std::uint32_t table = (static_cast<std::uint32_t>(language) << 16) | codePage;
+  char* out = Append(subBlock, kStringBlockPrefix, sizeof kStringBlockPrefix - 1);
+  for (std::size_t i = 0; i < kTableNameDigits; ++i) {
+    *out++ = kHexDigits[(table >> (4 * (kTableNameDigits - 1 - i))) & 0xF];
   }
-  return static_cast<float>(value);
+  Append(out, kFileVersionName, sizeof kFileVersionName);  // with its terminator
 }
 
 }  // namespace
 
-float ReadProgramVersion(const char* path) {
+numbers::Binary32 ReadProgramVersion(const char* path) {
   using namespace platform;
   std::uint32_t handle = 0;
   const std::uint32_t size = VersionResourceSize(path, &handle);
@@ -58,15 +62,14 @@ float ReadProgramVersion(const char* path) {
   std::memcpy(&language, value, sizeof language);
   std::memcpy(&codePage, static_cast<const char*>(value) + sizeof language, sizeof codePage);
 
-  // "\StringFileInfo\" + 8 digits + "\" + "FileVersion" + terminator.
-  char subBlock[sizeof "\\StringFileInfo\\" + 8 + 1 + sizeof kFileVersionName];
-  const unsigned long table = (static_cast<unsigned long>(language) << 16) | codePage;
-  (void)std::snprintf(subBlock, sizeof subBlock, kStringBlockFormat, table, kFileVersionName);
-
+  char subBlock[kSubBlockCapacity];
+  NameFileVersionBlock(language, codePage, subBlock);
   if (!QueryVersionValue(block.Get(), subBlock, &value, &length) || value == nullptr) {
     return kNoVersion;
   }
-  return ToSinglePrecision(numbers::ParseDecimal(static_cast<const char*>(value), length));
+  // Parsed to the nearest double, then kept as the float nearest to that, as a program
+  // that assigns atof's result to a float gets it in the default rounding mode.
+  return numbers::Narrow(numbers::ParseDecimal(static_cast<const char*>(value), length));
 }
 
 }  // namespace application

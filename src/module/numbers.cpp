@@ -1,10 +1,9 @@
 #include "numbers.h"
 
-#include <charconv>
+#include <fast_float/fast_float.h>
+
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <system_error>
 
 #include "VexilonDll.h"
 
@@ -24,57 +23,36 @@ std::size_t BoundedLength(const char* text, std::size_t maxLength) {
   return n;
 }
 
-// The decimal power of a number in the form ParseDecimal reads, begun at its first mantissa
-// character: the position of its leading nonzero digit plus its exponent (saturated far
-// beyond any double). Only its sign is used: it tells an overflow from an underflow.
-long long DecimalMagnitude(const char* p, const char* end) {
-  bool seenPoint = false;
-  bool seenNonzero = false;
-  long long integerDigits = 0;
-  long long leadingFractionZeros = 0;
-  for (; p < end; ++p) {
-    if (IsDigit(*p)) {
-      if (!seenPoint) {
-        if (seenNonzero || *p != '0') {
-          seenNonzero = true;
-          ++integerDigits;
-        }
-      } else if (!seenNonzero) {
-        if (*p == '0') {
-          ++leadingFractionZeros;
-        } else {
-          seenNonzero = true;
-        }
-      }
-    } else if (*p == '.' && !seenPoint) {
-      seenPoint = true;
-    } else {
-      break;
-    }
-  }
-  const long long magnitude = integerDigits > 0 ? integerDigits - 1 : -(leadingFractionZeros + 1);
+constexpr Binary64 kSignBit = Binary64{1} << 63;
 
-  // The exponent counts only when digits follow its letter (and optional sign).
-  long long exponent = 0;
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool exponentNegative = false;
-    if (q < end && (*q == '+' || *q == '-')) {
-      exponentNegative = *q == '-';
-      ++q;
-    }
-    constexpr long long kSaturated = 1000000000LL;
-    for (; q < end && IsDigit(*q); ++q) {
-      if (exponent < kSaturated) exponent = exponent * 10 + (*q - '0');
-    }
-    if (exponentNegative) exponent = -exponent;
+// The number that starts at first (a digit, or a full stop and a digit), by fast_float's
+// own steps less its Clinger fast path: that path multiplies or divides in floating point,
+// and its rounding follows the FPU's precision and rounding mode. The Eisel-Lemire step
+// and the digit comparison behind it work on integers and round correctly on their own
+// for every input; fast_float's from_chars takes the same steps when the fast path does
+// not apply.
+Binary64 ParseUnsigned(const char* first, const char* last) {
+  using Format = fast_float::binary_format<double>;
+  fast_float::parsed_number_string number = fast_float::parse_number_string(
+      first, last, fast_float::parse_options{fast_float::chars_format::general});
+  if (!number.valid) return 0;  // not reached: the caller saw a mantissa digit
+
+  fast_float::adjusted_mantissa am =
+      fast_float::compute_float<Format>(number.exponent, number.mantissa);
+  if (number.too_many_digits && am.power2 >= 0 &&
+      am != fast_float::compute_float<Format>(number.exponent, number.mantissa + 1)) {
+    am = fast_float::compute_error<Format>(number.exponent, number.mantissa);
   }
-  return magnitude + exponent;
+  if (am.power2 < 0) am = fast_float::digit_comp<double>(number, am);
+
+  double value = 0;
+  fast_float::to_float(false, am, value);
+  return BitsAt(value);
 }
 
 }  // namespace
 
-double ParseDecimal(const char* text, std::size_t maxLength) {
+Binary64 ParseDecimal(const char* text, std::size_t maxLength) {
   const char* p = text;
   const char* const end = text + BoundedLength(text, maxLength);
   while (p < end && IsBlank(*p)) ++p;
@@ -86,20 +64,12 @@ double ParseDecimal(const char* text, std::size_t maxLength) {
   }
 
   // A mantissa digit must come first, or a full stop and then one. This also keeps out
-  // the "inf" and "nan" forms that from_chars would read. From there on, from_chars reads
-  // exactly this form (digits with at most one full stop, an exponent only with digits)
-  // and rounds correctly.
+  // the "inf" and "nan" forms. From there on, fast_float reads exactly this form (digits
+  // with at most one full stop, an exponent only with digits).
   const bool startsNumber = p < end && (IsDigit(*p) || (*p == '.' && p + 1 < end && IsDigit(p[1])));
-  if (!startsNumber) return 0.0;
-
-  double value = 0.0;
-  const auto result = std::from_chars(p, end, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = DecimalMagnitude(p, end) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (result.ec != std::errc()) {
-    value = 0.0;
-  }
-  return negative ? -value : value;
+  if (!startsNumber) return 0;
+  const Binary64 magnitude = ParseUnsigned(p, end);
+  return negative ? magnitude | kSignBit : magnitude;
 }
 
 std::int32_t ParseInteger(const char* text) {
@@ -122,4 +92,6 @@ std::int32_t ParseInteger(const char* text) {
 
 extern "C" int VXAPI vxAtoI(const char* text) { return numbers::ParseInteger(text); }
 
-extern "C" double VXAPI vxAtoF(const char* text) { return numbers::ParseDecimal(text, SIZE_MAX); }
+extern "C" double VXAPI vxAtoF(const char* text) {
+  return numbers::ReturnedDouble(numbers::ParseDecimal(text, SIZE_MAX));
+}

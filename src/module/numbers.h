@@ -1,19 +1,23 @@
 // The DLL's one number parser, shared by vxAtoI, vxAtoF, the font base and the version
-// probe. Locale-independent by construction.
+// probe. Locale-independent by construction, and integer-only (float_bits.h), so its
+// results do not depend on the floating-point state the host left.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "float_bits.h"
 
 namespace numbers {
 
 // Parses the decimal form at the start of text, reading at most maxLength bytes and
 // stopping at a NUL: blanks (space, tab, LF, VT, FF, CR), an optional sign, digits with
 // at most one full stop, an optional exponent ("e"/"E", optional sign, digits). Parsing
-// ends at the first character that cannot continue the number. Correctly rounded; a
-// value beyond double's range gives an infinity of its sign, one below the smallest
-// subnormal a zero of its sign; text without a mantissa digit gives 0.0.
-double ParseDecimal(const char* text, std::size_t maxLength);
+// ends at the first character that cannot continue the number. Returns the bits of the
+// correctly rounded double (to nearest, ties to even); a value beyond double's range gives
+// an infinity of its sign, one below the smallest subnormal a zero of its sign; text
+// without a mantissa digit gives 0.0.
+Binary64 ParseDecimal(const char* text, std::size_t maxLength);
 
 // Parses as atol does: blanks, an optional sign, decimal digits; the value wraps modulo
 // 2^32 and the sign is applied last. Text without digits gives 0.

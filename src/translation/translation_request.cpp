@@ -1,11 +1,11 @@
 // GetVexilonTranslation: one translation request of the host, from the transmission file
 // to the answer in the host's record.
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "VexilonDll.h"
 #include "application/locator.h"
+#include "module/float_bits.h"
+#include "module/two_decimals.h"
 #include "transmission_file.h"
 
 namespace translation {
@@ -42,34 +42,43 @@ constexpr char kNoTransmissionFileMessage[] =
     "Unable to translate .VXN file at this time.  No transmission file can be made in %s.";
 
 // Only versions above this one are asked to translate.
-constexpr double kLastVersionUnableToTranslate = 3.09;
-constexpr int kVersionDecimals = 2;
-// Room for any float in fixed notation with two decimals (up to 39 integer digits).
-constexpr std::size_t kVersionTextCapacity = 64;
+constexpr numbers::Binary64 kLastVersionUnableToTranslate = numbers::ConstantBits(3.09);
+
+// Where a message's text is inserted in place of the marker.
+constexpr char kInsertionMarker[] = "%s";
 
 // The Vexilon application's version judged in single precision widened to double: a
 // version text of 3.09 lies just below the constant and does not pass.
-bool VersionGate(float version) {
-  return static_cast<double>(version) > kLastVersionUnableToTranslate;
+bool VersionGate(numbers::Binary32 version) {
+  return numbers::IsGreater(numbers::Widen(version), kLastVersionUnableToTranslate);
 }
 
-// Cutting a message to the field is intended, so the untruncated length is not needed.
-void SetMessage(Field& field, const char* text) {
-  (void)std::snprintf(field, sizeof field, "%s", text);
+// Appends length bytes of text at field[at], cut to the field's last byte, and keeps the
+// field terminated. Returns where the text now ends.
+std::size_t Append(Field& field, std::size_t at, const char* text, std::size_t length) {
+  const std::size_t room = sizeof field - 1 - at;
+  const std::size_t copied = length < room ? length : room;
+  std::memcpy(field + at, text, copied);
+  field[at + copied] = '\0';
+  return at + copied;
 }
 
-// Puts format into field with its one %s replaced by inserted, cut to the field.
+// Cutting a message to the field is intended.
+void SetMessage(Field& field, const char* text) { Append(field, 0, text, std::strlen(text)); }
+
+// Puts format into field with its one marker replaced by inserted, cut to the field.
 void FormatMessage(Field& field, const char* format, const char* inserted) {
-  (void)std::snprintf(field, sizeof field, format, inserted);
+  const char* marker = std::strstr(format, kInsertionMarker);
+  std::size_t at = Append(field, 0, format, static_cast<std::size_t>(marker - format));
+  at = Append(field, at, inserted, std::strlen(inserted));
+  const char* rest = marker + sizeof kInsertionMarker - 1;
+  Append(field, at, rest, std::strlen(rest));
 }
 
 // The version to two decimal places, with a full stop whatever the host's locale.
-void FormatOldVersionMessage(Field& field, float version) {
-  char text[kVersionTextCapacity];
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text - 1, static_cast<double>(version),
-                    std::chars_format::fixed, kVersionDecimals);
-  *(written.ec == std::errc() ? written.ptr : text) = '\0';
+void FormatOldVersionMessage(Field& field, numbers::Binary32 version) {
+  char text[numbers::kTwoDecimalsCapacity];
+  numbers::WriteTwoDecimals(version, text);
   FormatMessage(field, kOldVersionMessage, text);
 }
 
@@ -108,7 +117,8 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
     case TransmissionFile::Creation::Made:
       break;
   }
-  file.WriteRequest(fileIn, request.DrawingScale, request.TextSize);
+  file.WriteRequest(fileIn, numbers::BitsAt(request.DrawingScale),
+                    numbers::BitsAt(request.TextSize));
 
   char programPath[application::kProgramPathCapacity] = {};
   if (GetVexilonPath(programPath) != 1) {
@@ -116,7 +126,7 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
     return;
   }
 
-  const float version = application::ReadProgramVersion(programPath);
+  const numbers::Binary32 version = application::ReadProgramVersion(programPath);
   if (VersionGate(version)) {
     if (!file.StartApplication(programPath)) {
       SetMessage(request.ErrorMessage, kStartFailedMessage);
@@ -124,7 +134,7 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
     }
     const bool complete = file.AwaitAnswer();
     file.ReadAnswer(complete, request.FileOut, request.ErrorMessage);
-  } else if (version != application::kNoVersion) {
+  } else if (version != application::kNoVersion) {  // 1.0 has one encoding only
     FormatOldVersionMessage(request.ErrorMessage, version);
   } else if (platform::PathExists(programPath)) {
     FormatMessage(request.ErrorMessage, kNotFoundMessage, programPath);

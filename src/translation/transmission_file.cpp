@@ -30,18 +30,12 @@ constexpr char kRanOutMessage[] = "Translation process ran out of time.";
 
 constexpr char kQuote = '"';
 
-// 2^63: doubles in [-2^63, 2^63) truncate to a signed 64-bit integer.
-constexpr double kSigned64Limit = 9223372036854775808.0;
-
 }  // namespace
 
-void WriteIntegerText(double value, char (&text)[kIntegerTextCapacity]) {
-  std::int32_t low = 0;
-  // A NaN fails both comparisons.
-  if (value >= -kSigned64Limit && value < kSigned64Limit) {
-    const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
-    low = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole));
-  }
+void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity]) {
+  std::int64_t whole = 0;
+  if (!numbers::TruncateToInt64(value, &whole)) whole = 0;
+  const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole));
   const std::to_chars_result written = std::to_chars(text, text + kIntegerTextCapacity - 1, low);
   *written.ptr = '\0';
 }
@@ -70,8 +64,8 @@ TransmissionFile::Creation TransmissionFile::Create() {
   return Creation::Made;
 }
 
-void TransmissionFile::WriteRequest(const char* fileIn, double drawingScale,
-                                    double textSize) const {
+void TransmissionFile::WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
+                                    numbers::Binary64 textSize) const {
   using platform::WriteProfileText;
   char scaleText[kIntegerTextCapacity];
   char sizeText[kIntegerTextCapacity];

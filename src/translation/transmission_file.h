@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "module/float_bits.h"
 #include "platform/platform.h"
 
 namespace translation {
@@ -24,11 +25,12 @@ constexpr std::size_t kParameterCapacity = platform::kTempNameCapacity + 2;
 constexpr std::uint32_t kPollLimit = 3000;
 constexpr std::uint32_t kPollPauseMilliseconds = 10;
 
-// Writes the integer text of value into text: the value truncated toward zero to a signed
-// 64-bit integer, of which the low 32 bits are kept as a signed 32-bit integer, in
-// decimal with a leading "-" when negative. A value outside the signed 64-bit range, an
-// infinity and a NaN give "0". Always terminated; at most 11 characters.
-void WriteIntegerText(double value, char (&text)[kIntegerTextCapacity]);
+// Writes the integer text of a double (its bits) into text: the value truncated toward
+// zero to a signed 64-bit integer, of which the low 32 bits are kept as a signed 32-bit
+// integer, in decimal with a leading "-" when negative. A value outside the signed 64-bit
+// range, an infinity and a NaN give "0". Integer-only (module/float_bits.h). Always
+// terminated; at most 11 characters.
+void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity]);
 
 // Owns one transmission file from Create on: the file is deleted by Delete, or, on a path
 // that never reaches Delete, when the owner ends. Holds the file's full name and the
@@ -57,8 +59,9 @@ class TransmissionFile {
   // Writes the request into the file's one section, one profile write per key, in this
   // order: "Command", "File In", "File Out" (removed), "Drawing Scale", "Text Size",
   // "Transmission Complete" = "No". The writes' results are not examined. fileIn is a
-  // terminated text without a line break.
-  void WriteRequest(const char* fileIn, double drawingScale, double textSize) const;
+  // terminated text without a line break; the two numbers are doubles' bits.
+  void WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
+                    numbers::Binary64 textSize) const;
 
   // Starts the program at programPath hidden, through the shell, with the parameter text
   // and an empty working directory. Returns true when the shell reports a start.

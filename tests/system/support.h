@@ -13,7 +13,7 @@ namespace systemtest {
 std::string BinDirectory();
 
 // The stand-in application's program file: "" for the default (FileVersion 3.10), or a
-// variant suffix: "3.09", "2.5", "1.0", "noversion".
+// variant suffix: "3.09", "3.091", "2.5", "1.0", "noversion".
 std::string StandinPath(const std::string& variant = "");
 
 // VexilonDll.dll loaded by name from the tests' directory, freed at the end.

@@ -5,11 +5,17 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "VexilonDll.h"
+#include "decimal_cases.h"
+#include "fpu_checks.h"
 #include "support.h"
 
 namespace {
@@ -187,6 +193,56 @@ TEST(Numbers, IgnoreAGermanLocaleSetByTheHost) {
   EXPECT_EQ(atof("42.5"), 42.5);
   EXPECT_EQ(atof("3,5"), 3.0);
   std::setlocale(LC_ALL, "C");
+}
+
+// vxAtoF in every floating-point state a host may leave: the correctly rounded double,
+// exactly, in ST0, and the state as the host had it, flags included.
+TEST(NumbersInEveryFpuState, AtoFGivesTheCorrectlyRoundedDoubleAndLeavesTheStateAsFound) {
+  LoadedDll dll;
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atof, nullptr);
+  for (const fpu::State& state : fpu::HostStates()) {
+    SCOPED_TRACE(state.name);
+    for (const fpucases::DecimalCase& c : fpucases::kDecimalCases) {
+      SCOPED_TRACE(c.text);
+      const fpu::CallRecord call = fpu::CallInState(atof, c.text, state);
+      systemtest::ExpectStateAsFound(call, state, true);
+      unsigned char expected[10];
+      fpu::ExtendedImage(c.bits, expected);
+      EXPECT_EQ(systemtest::Hex(call.st0, 10), systemtest::Hex(expected, 10));
+    }
+  }
+}
+
+// A seeded sample of texts of the parser's fast-path kind (up to 16 digits times or over a
+// power of ten up to 10^22) gives the same bits in every state as in MSVC's default one.
+TEST(NumbersInEveryFpuState, FastPathTextsGiveTheSameBitsInEveryState) {
+  LoadedDll dll;
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atof, nullptr);
+  std::mt19937_64 random(20261231);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) {
+    char text[40];
+    const unsigned long long mantissa = random() % 10000000000000000ULL;
+    std::snprintf(text, sizeof text, "%llue%d", mantissa, static_cast<int>(random() % 45) - 22);
+    texts.emplace_back(text);
+  }
+  const std::vector<fpu::State> states = fpu::HostStates();
+  std::vector<std::string> inDefault;
+  for (const std::string& text : texts) {
+    inDefault.push_back(systemtest::Hex(fpu::CallInState(atof, text.c_str(), states[0]).st0, 10));
+  }
+  for (const fpu::State& state : states) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const fpu::CallRecord call = fpu::CallInState(atof, texts[i].c_str(), state);
+      if (systemtest::Hex(call.st0, 10) != inDefault[i]) {
+        if (++differing <= 3) ADD_FAILURE() << state.name << ": " << texts[i];
+      }
+    }
+    EXPECT_EQ(differing, 0u) << state.name;
+  }
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 #include <windows.h>
 
 #include <clocale>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "VexilonDll.h"
+#include "fpu_checks.h"
 #include "support.h"
 
 namespace {
@@ -264,6 +267,49 @@ TEST_F(Translation, RunsOutOfTimeWhenTheApplicationNeverAnswers) {
   EXPECT_STREQ(request.ErrorMessage, "Translation process ran out of time.");
   EXPECT_EQ(request.HasError, 1);
   EXPECT_GE(elapsed, 29000u) << "3000 polls with a 10 ms pause after each";
+}
+
+// The version gate, the old-version message's two decimals and the integer texts of the
+// request in every floating-point state a host may leave, each call leaving the state as
+// the host had it. Asked: the request's numbers as written; a signalling NaN and an
+// infinity are written as 0, raising nothing even with invalid operations unmasked.
+TEST_F(Translation, VersionGateAndNumbersAreTheSameInEveryFpuState) {
+  constexpr std::uint64_t kSignallingNaN = 0x7FF0000000000001;
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* variant;
+    std::string message;  // "" when the application is asked to translate
+    double scale;
+    double textSize;
+    const char* numbers;  // the request's numbers in the transmission file
+  } cases[] = {
+      {"3.09", OldVersion("3.09"), 48.9, -2.5, nullptr},
+      {"2.5", OldVersion("2.50"), 48.9, -2.5, nullptr},
+      {"3.091", "", 48.9, -2.5, "Drawing Scale=48\r\nText Size=-2\r\n"},
+      {"", "", 0.0, -infinity, "Drawing Scale=0\r\nText Size=0\r\n"},
+  };
+  for (const fpu::State& state : fpu::HostStates()) {
+    SCOPED_TRACE(state.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.variant);
+      Registration registration(StandinPath(c.variant) + " %1");
+      Workspace workspace;
+      TranslationRequest request = NewRequest(workspace.Document("front.vxn"), c.scale, c.textSize);
+      if (c.scale == 0.0)
+        std::memcpy(&request.DrawingScale, &kSignallingNaN, sizeof kSignallingNaN);
+
+      const fpu::CallRecord call = fpu::CallInState(translate, &request, state);
+      systemtest::ExpectStateAsFound(call, state, false);
+      EXPECT_NE(call.result, 0u);
+      EXPECT_EQ(std::string(request.ErrorMessage), c.message);
+      const std::string transmission = workspace.Record("transmission.bin");
+      if (c.numbers == nullptr) {
+        EXPECT_EQ(workspace.Record("start.txt"), "") << "the application was started";
+      } else {
+        EXPECT_NE(transmission.find(c.numbers), std::string::npos) << transmission;
+      }
+    }
+  }
 }
 
 }  // namespace

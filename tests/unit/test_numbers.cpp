@@ -11,6 +11,7 @@
 #include <string>
 
 #include "VexilonDll.h"
+#include "decimal_cases.h"
 #include "module/numbers.h"
 
 namespace {
@@ -120,6 +121,13 @@ TEST(AtoF, AgreesWithCorrectlyRoundedStrtod) {
     std::string text;
     const int length = 1 + static_cast<int>(random() % 30);
     for (int k = 0; k < length; ++k) text += alphabet[random() % (sizeof alphabet - 1)];
+    // Every other text is of the parser's fast-path kind: up to 16 digits times or over
+    // a power of ten up to 10^22.
+    if (i % 2 == 1) {
+      const std::uint64_t mantissa = (std::uint64_t{random()} << 32) | random();
+      text = std::to_string(mantissa % 10000000000000000ULL) + "e" +
+             std::to_string(static_cast<int>(random() % 45) - 22);
+    }
     // strtod also knows hexadecimal and infinity forms; the alphabet has neither.
     const double expected = std::strtod(text.c_str(), nullptr);
     const double got = vxAtoF(text.c_str());
@@ -127,14 +135,24 @@ TEST(AtoF, AgreesWithCorrectlyRoundedStrtod) {
   }
 }
 
+// The table the system tests pass through the DLL in every floating-point state: its bits
+// are glibc's strtod's, and vxAtoF's here.
+TEST(AtoF, GivesTheTabledBitsOfTheFloatingPointStateTests) {
+  for (const fpucases::DecimalCase& c : fpucases::kDecimalCases) {
+    EXPECT_EQ(numbers::BitsAt(std::strtod(c.text, nullptr)), c.bits) << c.text;
+    EXPECT_EQ(numbers::BitsAt(vxAtoF(c.text)), c.bits) << c.text;
+  }
+}
+
 TEST(ParseDecimal, ReadsOnlyWithinTheGivenLength) {
+  using numbers::ConstantBits;
   const char text[] = {'3', '.', '1', '4'};  // no terminator
-  EXPECT_EQ(numbers::ParseDecimal(text, 3), 3.1);
-  EXPECT_EQ(numbers::ParseDecimal(text, 0), 0.0);
+  EXPECT_EQ(numbers::ParseDecimal(text, 3), ConstantBits(3.1));
+  EXPECT_EQ(numbers::ParseDecimal(text, 0), ConstantBits(0.0));
   EXPECT_EQ(numbers::ParseDecimal("2.5\0"
                                   "9",
                                   5),
-            2.5);
+            ConstantBits(2.5));
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(IntegerText, TruncatesAndKeepsTheLow32BitsOrGivesZero) {
   for (const IntegerTextCase& c : cases) {
     char text[translation::kIntegerTextCapacity];
     std::memset(text, 'X', sizeof text);
-    translation::WriteIntegerText(c.value, text);
+    translation::WriteIntegerText(numbers::BitsAt(c.value), text);
     EXPECT_STREQ(text, c.text) << "value " << c.value;
   }
 }

@@ -9,17 +9,19 @@
 
 #include "fake_platform.h"
 #include "application/locator.h"
+#include "module/float_bits.h"
 
 namespace {
 
 using application::ReadProgramVersion;
+using numbers::ConstantBits;
 
 constexpr char kProgram[] = "C:\\Vexilon\\Vexilon.exe";
 constexpr char kTranslation[] = "\\VarFileInfo\\Translation";
 constexpr char kUsFileVersion[] = "\\StringFileInfo\\040904e4\\FileVersion";
 
-static_assert(std::is_same_v<decltype(ReadProgramVersion(kProgram)), float>,
-              "the version is kept in single precision");
+static_assert(std::is_same_v<decltype(ReadProgramVersion(kProgram)), numbers::Binary32>,
+              "the version is kept in single precision, as a float's bits");
 
 struct VersionCase {
   const char* name;
@@ -45,7 +47,7 @@ TEST(VersionProbe, ParsesFileVersionAsADecimalNumber) {
   for (const VersionCase& c : cases) {
     fake::World world;
     world.AddProgram(kProgram, 0x0409, 1252, c.fileVersion);
-    EXPECT_EQ(ReadProgramVersion(kProgram), c.version) << c.name;
+    EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(c.version)) << c.name;
     EXPECT_EQ(world.Held(), "") << c.name;
   }
 }
@@ -53,7 +55,7 @@ TEST(VersionProbe, ParsesFileVersionAsADecimalNumber) {
 TEST(VersionProbe, ReadsTheResourceIntoOneBlockOfTheReportedSize) {
   fake::World world;
   world.AddProgram(kProgram, 0x0409, 1252, "3.10");
-  EXPECT_EQ(ReadProgramVersion(kProgram), 3.1f);
+  EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.1f));
   const std::string size = std::to_string(world.SerialiseResource(kProgram).size());
   EXPECT_EQ(world.CallsOf(fake::Op::AllocateMemory), std::vector<std::string>{size});
   EXPECT_EQ(world.CallsOf(fake::Op::ReadVersionResource),
@@ -77,7 +79,7 @@ TEST(VersionProbe, NamesTheStringTableInLowerCaseHexFromTheFirstEntry) {
   for (const Case& c : cases) {
     fake::World world;
     world.AddProgram(kProgram, c.language, c.codePage, "3.10");
-    EXPECT_EQ(ReadProgramVersion(kProgram), 3.1f) << c.subBlock;
+    EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.1f)) << c.subBlock;
     const auto queries = world.CallsOf(fake::Op::QueryVersionValue);
     ASSERT_EQ(queries.size(), 2u) << c.subBlock;
     EXPECT_EQ(queries[1], c.subBlock);
@@ -92,7 +94,7 @@ TEST(VersionProbe, UsesOnlyTheFirstTranslationEntry) {
   // German first, then US English.
   const unsigned char entries[] = {0x07, 0x04, 0xE4, 0x04, 0x09, 0x04, 0xE4, 0x04};
   values[kTranslation] = {std::string(reinterpret_cast<const char*>(entries), 8), 8};
-  EXPECT_EQ(ReadProgramVersion(kProgram), 9.5f);
+  EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(9.5f));
 }
 
 TEST(VersionProbe, ParsesTheTextOnlyWithinTheReportedLength) {
@@ -102,10 +104,10 @@ TEST(VersionProbe, ParsesTheTextOnlyWithinTheReportedLength) {
   // Unterminated "3.2", and right after it in the block the digits of the next value.
   values[kUsFileVersion] = {"3.2", 3};
   values["\\StringFileInfo\\040904e4\\ProductVersion"] = {"5\0", 2};
-  EXPECT_EQ(ReadProgramVersion(kProgram), 3.2f);
+  EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.2f));
 
   values[kUsFileVersion] = {std::string("3.25\0", 5), 2};  // the length covers "3."
-  EXPECT_EQ(ReadProgramVersion(kProgram), 3.0f);
+  EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.0f));
 }
 
 TEST(VersionProbe, NoReadableVersionGivesOnePointZero) {
@@ -135,7 +137,7 @@ TEST(VersionProbe, NoReadableVersionGivesOnePointZero) {
   for (const Case& c : cases) {
     fake::World world;
     c.setUp(world);
-    EXPECT_EQ(ReadProgramVersion(kProgram), 1.0f) << c.name;
+    EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(1.0f)) << c.name;
     EXPECT_EQ(world.Held(), "") << c.name;
   }
 }
@@ -145,13 +147,13 @@ TEST(VersionProbe, EveryFailureGivesOnePointZeroAndReleasesTheBlock) {
     fake::World world;
     world.AddProgram(kProgram, 0x0409, 1252, "3.10");
     world.failFailableCall = k;
-    const float version = ReadProgramVersion(kProgram);
+    const numbers::Binary32 version = ReadProgramVersion(kProgram);
     EXPECT_EQ(world.Held(), "") << "fail call " << k;
     if (!world.injectedFailure) {
-      EXPECT_EQ(version, 3.1f);
+      EXPECT_EQ(version, ConstantBits(3.1f));
       break;
     }
-    EXPECT_EQ(version, 1.0f) << "fail call " << k;
+    EXPECT_EQ(version, ConstantBits(1.0f)) << "fail call " << k;
   }
 }
 
