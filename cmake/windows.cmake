@@ -22,6 +22,7 @@ target_compile_options(VexilonDll PRIVATE
 target_link_options(VexilonDll PRIVATE ${VX_STATIC_RUNTIME} -Wl,--kill-at)
 target_link_libraries(VexilonDll PRIVATE advapi32 user32 shell32 version)
 
+include(cmake/exports.cmake)
 add_subdirectory(tools/host)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standin/CMakeLists.txt)
   add_subdirectory(tools/standin)

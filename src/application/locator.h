@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace application {
 
@@ -15,6 +16,15 @@ constexpr const char kRegistrationKey[] = "Vexilon Sign\\shell\\open\\command";
 
 // The version of a program without a readable version resource.
 constexpr float kNoVersion = 1.0f;
+
+// Where the version probe reads the version: the first entry of kTranslationBlock (a
+// 16-bit language identifier, then a 16-bit code page) names the string table, and
+// kStringBlockFormat, given that entry as one number (language in the upper 16 bits) and
+// kFileVersionName, makes the name of the "FileVersion" text in it.
+constexpr char kTranslationBlock[] = "\\VarFileInfo\\Translation";
+constexpr std::uint32_t kTranslationEntrySize = 4;
+constexpr char kStringBlockFormat[] = "\\StringFileInfo\\%08lx\\%s";
+constexpr char kFileVersionName[] = "FileVersion";
 
 // Ends text right after its last ".exe" (any case). Positions are tested from the end;
 // position 0 is never tested, so a text of four characters or fewer, and one in which

@@ -11,13 +11,6 @@
 namespace application {
 namespace {
 
-constexpr char kTranslationBlock[] = "\\VarFileInfo\\Translation";
-constexpr char kStringBlockFormat[] = "\\StringFileInfo\\%08lx\\%s";
-constexpr char kFileVersionName[] = "FileVersion";
-
-// One translation entry: a 16-bit language identifier, then a 16-bit code page.
-constexpr std::uint32_t kTranslationEntrySize = 4;
-
 // The smallest magnitude that rounds to infinity in single precision: the largest float
 // plus half its last place (a tie rounds to the even infinity).
 constexpr double kSingleOverflow = 0x1.ffffffp127;

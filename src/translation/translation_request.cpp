@@ -1,77 +1,20 @@
 // GetVexilonTranslation: one translation request of the host, from the transmission file
 // to the answer in the host's record.
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "VexilonDll.h"
 #include "application/locator.h"
+#include "messages.h"
 #include "transmission_file.h"
+#include "version_gate.h"
 
 namespace translation {
 namespace {
 
-using Field = char[kProfileTextCapacity];
 static_assert(sizeof(TranslationRequest::FileIn) == sizeof(Field) &&
                   sizeof(TranslationRequest::FileOut) == sizeof(Field) &&
                   sizeof(TranslationRequest::ErrorMessage) == sizeof(Field),
               "the host's text fields hold what one profile read gives");
-
-constexpr char kNotInstalledMessage[] =
-    "You need Vexilon on this computer in order to open a .VXN file.  Vexilon needs to be "
-    "installed.";
-constexpr char kStartFailedMessage[] = "Unable to translate .VXN file at this time.";
-// %s: the version to two decimal places.
-constexpr char kOldVersionMessage[] =
-    "The installed version of Vexilon Version %s does not have the ability to translate.  "
-    "Please install a later version.";
-// %s: the program path.
-constexpr char kNotFoundMessage[] =
-    "Cannot find Vexilon at %s.  Please check for problems and try again.";
-constexpr char kNoAccessMessage[] =
-    "Cannot access Vexilon at %s.  Please check for problems and try again.";
-
-// Requests that are refused before any file is made or anything started.
-constexpr char kLineBreakMessage[] =
-    "Unable to translate the .VXN file.  Its name holds a line break, which a transmission "
-    "file cannot carry.";
-constexpr char kNoTempDirectoryMessage[] =
-    "Unable to translate .VXN file at this time.  The temporary directory cannot be found.";
-// %s: the temporary directory.
-constexpr char kNoTransmissionFileMessage[] =
-    "Unable to translate .VXN file at this time.  No transmission file can be made in %s.";
-
-// Only versions above this one are asked to translate.
-constexpr double kLastVersionUnableToTranslate = 3.09;
-constexpr int kVersionDecimals = 2;
-// Room for any float in fixed notation with two decimals (up to 39 integer digits).
-constexpr std::size_t kVersionTextCapacity = 64;
-
-// The Vexilon application's version judged in single precision widened to double: a
-// version text of 3.09 lies just below the constant and does not pass.
-bool VersionGate(float version) {
-  return static_cast<double>(version) > kLastVersionUnableToTranslate;
-}
-
-// Cutting a message to the field is intended, so the untruncated length is not needed.
-void SetMessage(Field& field, const char* text) {
-  (void)std::snprintf(field, sizeof field, "%s", text);
-}
-
-// Puts format into field with its one %s replaced by inserted, cut to the field.
-void FormatMessage(Field& field, const char* format, const char* inserted) {
-  (void)std::snprintf(field, sizeof field, format, inserted);
-}
-
-// The version to two decimal places, with a full stop whatever the host's locale.
-void FormatOldVersionMessage(Field& field, float version) {
-  char text[kVersionTextCapacity];
-  const std::to_chars_result written =
-      std::to_chars(text, text + sizeof text - 1, static_cast<double>(version),
-                    std::chars_format::fixed, kVersionDecimals);
-  *(written.ec == std::errc() ? written.ptr : text) = '\0';
-  FormatMessage(field, kOldVersionMessage, text);
-}
 
 // FileIn as the host left it, read only within its field: a field without a terminator
 // gives its first 255 characters.
@@ -124,12 +67,11 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
     }
     const bool complete = file.AwaitAnswer();
     file.ReadAnswer(complete, request.FileOut, request.ErrorMessage);
-  } else if (version != application::kNoVersion) {
-    FormatOldVersionMessage(request.ErrorMessage, version);
-  } else if (platform::PathExists(programPath)) {
-    FormatMessage(request.ErrorMessage, kNotFoundMessage, programPath);
   } else {
-    FormatMessage(request.ErrorMessage, kNoAccessMessage, programPath);
+    // Only a program without a readable version needs the path's existence.
+    const bool somethingAtPath =
+        version == application::kNoVersion && platform::PathExists(programPath);
+    ComposeRefusal(version, programPath, somethingAtPath, request.ErrorMessage);
   }
 }
 

@@ -1,0 +1,275 @@
+// vexhost doctor: the application's shell registration, as the registry holds it and as
+// the DLL reads it.
+#include <cstring>
+#include <vector>
+
+#include "application/locator.h"
+#include "doctor.h"
+#include "translation/messages.h"
+
+namespace doctor {
+namespace {
+
+using application::kRegistrationKey;
+
+// The two halves of HKEY_CLASSES_ROOT, as reg.exe names them.
+constexpr char kMachineClasses[] = "HKLM\\Software\\Classes";
+constexpr char kUserClasses[] = "HKCU\\Software\\Classes";
+constexpr char kClassesSubKey[] = "Software\\Classes\\";
+
+// The default value of a registration key, as the registry holds it.
+struct RegistryValue {
+  bool keyFound = false;
+  bool valueFound = false;
+  DWORD type = REG_NONE;
+  std::string bytes;  // as read, a terminating zero included when stored
+  // The text up to its first zero, within what was read.
+  std::string Text() const { return bytes.substr(0, bytes.find('\0')); }
+  bool operator==(const RegistryValue& other) const {
+    return keyFound == other.keyFound && valueFound == other.valueFound && type == other.type &&
+           bytes == other.bytes;
+  }
+};
+
+RegistryValue ReadCommandValue(HKEY root, const std::string& subKey, REGSAM view) {
+  RegistryValue value;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
+    return value;
+  }
+  value.keyFound = true;
+  DWORD size = 0;
+  if (RegQueryValueExA(key, nullptr, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+    std::vector<char> bytes(size + 1);
+    if (RegQueryValueExA(key, nullptr, nullptr, &value.type, reinterpret_cast<BYTE*>(bytes.data()),
+                         &size) == ERROR_SUCCESS) {
+      value.valueFound = true;
+      value.bytes.assign(bytes.data(), size);
+    }
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+const char* TypeName(DWORD type) {
+  switch (type) {
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_QWORD:
+      return "REG_QWORD";
+    default:
+      return "a type other than text";
+  }
+}
+
+bool Is64BitWindows() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The names of the %VARIABLE% references in text.
+std::vector<std::string> VariablesIn(const std::string& text) {
+  std::vector<std::string> names;
+  for (std::size_t open = text.find('%'); open != std::string::npos;) {
+    const std::size_t close = text.find('%', open + 1);
+    if (close == std::string::npos) break;
+    if (close > open + 1) {
+      names.push_back(text.substr(open + 1, close - open - 1));
+      open = text.find('%', close + 1);
+    } else {
+      open = close;
+    }
+  }
+  return names;
+}
+
+bool IsVariableSet(const std::string& name) {
+  return GetEnvironmentVariableA(name.c_str(), nullptr, 0) > 0;
+}
+
+// The command line without the quotation marks around its program path.
+std::string Unquoted(const std::string& commandLine) {
+  if (commandLine.empty() || commandLine[0] != '"') return commandLine;
+  const std::size_t close = commandLine.find('"', 1);
+  if (close == std::string::npos) return commandLine.substr(1);
+  return commandLine.substr(1, close - 1) + commandLine.substr(close + 1);
+}
+
+// The command line with its set variables expanded in the ANSI code page.
+std::string Expanded(const std::string& commandLine) {
+  const DWORD size = ExpandEnvironmentStringsA(commandLine.c_str(), nullptr, 0);
+  if (size == 0) return commandLine;
+  std::vector<char> expanded(size);
+  if (ExpandEnvironmentStringsA(commandLine.c_str(), expanded.data(), size) == 0) {
+    return commandLine;
+  }
+  return expanded.data();
+}
+
+// "reg add ..." that stores commandLine (ANSI) as the registration under classes.
+std::string RegAddCommand(const char* classes, const std::string& commandLine) {
+  return "reg add " + CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) +
+         " /ve /d " + CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
+}
+
+// Whether the path the DLL took ends with the program file's ".exe" (any case).
+bool EndsWithExe(const char* path) {
+  constexpr std::size_t kLength = 4;
+  const std::size_t length = std::strlen(path);
+  return length >= kLength && _stricmp(path + length - kLength, ".exe") == 0;
+}
+
+void AddClause(std::string& found, const std::string& clause) {
+  if (!found.empty()) found += "; ";
+  found += clause;
+}
+
+// Raises the check to status, keeping the fix of the first fault at that level.
+void Report(Check& check, Status status, const std::string& fix) {
+  if (static_cast<int>(status) <= static_cast<int>(check.status)) return;
+  check.status = status;
+  check.fix = fix;
+}
+
+std::string Quote(const std::string& utf8) { return "'" + utf8 + "'"; }
+
+}  // namespace
+
+Check CheckRegistration(const Findings& findings) {
+  Check check("registration");
+  const std::string classesKey = std::string("HKEY_CLASSES_ROOT\\") + kRegistrationKey;
+  const std::string classesSubKey = std::string(kClassesSubKey) + kRegistrationKey;
+
+  // What the DLL, a 32-bit program like vexhost, sees; and the two halves it is made of.
+  const RegistryValue seen = ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, 0);
+  const RegistryValue machine = ReadCommandValue(HKEY_LOCAL_MACHINE, classesSubKey, 0);
+  const RegistryValue user = ReadCommandValue(HKEY_CURRENT_USER, classesSubKey, 0);
+  const bool fromUser = user.keyFound && user == seen;
+  const char* classes = fromUser ? kUserClasses : kMachineClasses;
+
+  if (!seen.keyFound) {
+    check.found = classesKey + " does not exist";
+    if (user.keyFound) {
+      check.found += ", although the user's classes (" + std::string(kUserClasses) +
+                     ") hold it: HKEY_CLASSES_ROOT does not show them here";
+    }
+    check.found += Format("; a translation answers \"%s\"", translation::kNotInstalledMessage);
+    check.status = Status::Fail;
+    check.fix =
+        "Install Vexilon, or register its program file (the path unquoted) at a command "
+        "prompt: " +
+        RegAddCommand(kMachineClasses, "C:\\Program Files\\Vexilon\\Vexilon.exe %1") +
+        ", with the program's real path.";
+    return check;
+  }
+
+  check.found = classesKey + ", from the " +
+                (fromUser ? "user's classes (" + std::string(kUserClasses) + ")"
+                          : "machine's classes (" + std::string(kMachineClasses) + ")");
+  if (fromUser && machine.keyFound && !(machine == user)) {
+    check.found += ", which hide the machine's";
+  }
+  if (Is64BitWindows()) {
+    const RegistryValue wide =
+        ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, KEY_WOW64_64KEY);
+    if (wide == seen) {
+      AddClause(check.found,
+                "64-bit Windows: the 32-bit view that the DLL reads sees the same "
+                "as the 64-bit view");
+    } else {
+      AddClause(check.found, "64-bit Windows: the 64-bit view holds " +
+                                 (wide.valueFound ? Quote(FromAnsi(wide.Text().c_str()))
+                                                  : std::string("no command")) +
+                                 ", but the DLL reads the 32-bit view");
+      Report(check, Status::Warn,
+             "Register the program in the 32-bit view too, e.g. with "
+             "C:\\Windows\\SysWOW64\\reg.exe: the DLL is a 32-bit program.");
+    }
+  }
+
+  if (!seen.valueFound) {
+    AddClause(check.found, "the key has no default value");
+    AddClause(check.found,
+              Format("a translation answers \"%s\"", translation::kNotInstalledMessage));
+    Report(check, Status::Fail,
+           "Set the key's default value to the program's command line, at a command prompt: " +
+               RegAddCommand(classes, "C:\\Program Files\\Vexilon\\Vexilon.exe %1") +
+               ", with the program's real path.");
+    return check;
+  }
+
+  const std::string text = seen.Text();
+  AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
+                             Format(" (%u characters)", static_cast<unsigned>(text.size())));
+  if (seen.type != REG_SZ && seen.type != REG_EXPAND_SZ) {
+    Report(check, Status::Warn,
+           "Store the command line as text (REG_SZ): " + RegAddCommand(classes, text) + ".");
+  }
+
+  std::string suggested = Unquoted(text);
+  const bool quoted = suggested != text;
+  const std::vector<std::string> variables =
+      VariablesIn(findings.pathResult == 1 ? std::string(findings.programPath) : text);
+  std::string unset;
+  for (const std::string& name : variables) {
+    if (!IsVariableSet(name)) unset += (unset.empty() ? "%" : ", %") + name + "%";
+  }
+  suggested = Expanded(suggested);
+
+  if (findings.getPath == nullptr) {
+    AddClause(check.found, "the path the DLL takes is not known: it has no GetVexilonPath");
+  } else if (findings.pathResult != 1) {
+    AddClause(check.found, Format("GetVexilonPath answers %d", findings.pathResult));
+    AddClause(check.found,
+              Format("a translation answers \"%s\"", translation::kNotInstalledMessage));
+    const bool tooLong = text.size() + 1 > application::kProgramPathCapacity;
+    Report(check, Status::Fail,
+           tooLong ? Format("Register a command line of at most %u characters: the DLL reads no "
+                            "longer one.",
+                            static_cast<unsigned>(application::kProgramPathCapacity - 1))
+                   : "Register the program's command line again: " +
+                         RegAddCommand(classes, suggested) + ".");
+  } else {
+    AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(findings.programPath)));
+  }
+
+  if (quoted) {
+    AddClause(check.found, "the program path stands in quotation marks, which the DLL keeps");
+    Report(check, Status::Fail,
+           "Register the program path without quotation marks (the DLL needs it unquoted), at a "
+           "command prompt: " +
+               RegAddCommand(classes, suggested));
+  }
+  if (!variables.empty()) {
+    std::string names;
+    for (const std::string& name : variables) names += (names.empty() ? "%" : ", %") + name + "%";
+    AddClause(
+        check.found,
+        "the path the DLL takes keeps " + FromAnsi(names.c_str()) + " unexpanded" +
+            (unset.empty() ? "" : " (" + FromAnsi(unset.c_str()) + " not set for this user)"));
+    Report(check, Status::Fail,
+           unset.empty() ? "Register the expanded path, at a command prompt: " +
+                               RegAddCommand(classes, suggested)
+                         : "Register the program's full path in place of " +
+                               FromAnsi(unset.c_str()) + " (reg add " +
+                               CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) +
+                               " /ve /d \"FULL PATH %1\" /f).");
+  }
+  if (findings.pathResult == 1 && !EndsWithExe(findings.programPath)) {
+    AddClause(check.found, "no \".exe\" in it: the DLL takes the whole command line as the path");
+    Report(check, Status::Warn,
+           "Register a command line that begins with the program file's path, such as "
+           "C:\\Program Files\\Vexilon\\Vexilon.exe %1.");
+  }
+  return check;
+}
+
+}  // namespace doctor
