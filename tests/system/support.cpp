@@ -71,10 +71,12 @@ std::string TempDirectory() {
   return std::string(path, length);
 }
 
-std::vector<std::string> TempVxFiles() {
+std::vector<std::string> TempVxFiles() { return VxFilesIn(TempDirectory()); }
+
+std::vector<std::string> VxFilesIn(const std::string& directory) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((TempDirectory() + "VX*.tmp").c_str(), &found);
+  HANDLE search = FindFirstFileA((directory + "VX*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     names.push_back(found.cFileName);
@@ -92,23 +94,50 @@ ScratchDirectory::ScratchDirectory() {
   CreateDirectoryA(path_.c_str(), nullptr);
 }
 
-ScratchDirectory::~ScratchDirectory() {
+namespace {
+
+// Removes a directory with everything in it; path has a trailing backslash.
+void RemoveTree(const std::string& path) {
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path_ + "*").c_str(), &found);
+  HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       const std::string name = found.cFileName;
       if (name == "." || name == "..") continue;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveDirectoryA((path_ + name).c_str());
+        RemoveTree(path + name + "\\");
       } else {
-        DeleteFileA((path_ + name).c_str());
+        DeleteFileA((path + name).c_str());
       }
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(path_.c_str());
+  RemoveDirectoryA(path.c_str());
 }
+
+}  // namespace
+
+ScratchDirectory::~ScratchDirectory() { RemoveTree(path_); }
+
+SettingsFile::SettingsFile() {
+  char directory[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(directory, MAX_PATH);
+  path_ = std::string(directory, length) + "\\vexilon.ini";
+  hadFile_ = ReadWholeFile(path_, &previous_);
+  Remove();
+}
+
+SettingsFile::~SettingsFile() {
+  if (hadFile_) {
+    WriteWholeFile(path_, previous_);
+  } else {
+    Remove();
+  }
+}
+
+bool SettingsFile::Write(const std::string& text) const { return WriteWholeFile(path_, text); }
+
+void SettingsFile::Remove() const { DeleteFileA(path_.c_str()); }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -66,10 +66,12 @@ class ScopedEnvironment {
 // The temporary directory, with a trailing backslash.
 std::string TempDirectory();
 
-// The names of the "VX*.tmp" files in the temporary directory.
+// The names of the "VX*.tmp" files in the temporary directory, or in directory (with its
+// trailing backslash).
 std::vector<std::string> TempVxFiles();
+std::vector<std::string> VxFilesIn(const std::string& directory);
 
-// A fresh empty directory under the temporary directory, removed with its files when
+// A fresh empty directory under the temporary directory, removed with all it holds when
 // the guard ends.
 class ScratchDirectory {
  public:
@@ -82,6 +84,24 @@ class ScratchDirectory {
 
  private:
   std::string path_;
+};
+
+// vexilon.ini in the Windows directory for the length of a test: what was there before
+// comes back, or the file is removed, when the guard ends.
+class SettingsFile {
+ public:
+  SettingsFile();
+  ~SettingsFile();
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+  bool Write(const std::string& text) const;
+  void Remove() const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadFile_ = false;
 };
 
 // A file's bytes; false when it cannot be read.

@@ -87,19 +87,19 @@ Check CheckFontBase(const Findings& findings) {
                                        "GetBaseVexilonFontNumberForMicroStation");
 
   if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    check.found = Format("'%s' does not exist: %s (the default is %s)", shown.c_str(),
-                         answer.c_str(), kFontBaseDefault);
+    check.found = Format("'%s' does not exist (the default is %s); %s", shown.c_str(),
+                         kFontBaseDefault, answer.c_str());
     return check;
   }
   if (!HasProfileKey(kFontBaseSection, kFontBaseKey, kSettingsFile)) {
-    check.found = Format("'%s' has no \"%s\" in [%s]: %s (the default is %s)", shown.c_str(),
-                         kFontBaseKey, kFontBaseSection, answer.c_str(), kFontBaseDefault);
+    check.found = Format("'%s' has no \"%s\" in [%s] (the default is %s); %s", shown.c_str(),
+                         kFontBaseKey, kFontBaseSection, kFontBaseDefault, answer.c_str());
     return check;
   }
   char text[platform::kProfileTextCapacity] = {};
   GetPrivateProfileStringA(kFontBaseSection, kFontBaseKey, kFontBaseDefault, text, sizeof text,
                            kSettingsFile);
-  check.found = Format("'%s': \"%s\" in [%s] is '%s': %s", shown.c_str(), kFontBaseKey,
+  check.found = Format("'%s': \"%s\" in [%s] is '%s'; %s", shown.c_str(), kFontBaseKey,
                        kFontBaseSection, FromAnsi(text).c_str(), answer.c_str());
   if (findings.fontBase == nullptr) return check;
   // The DLL reads as much of the text as makes a number; a text that is more than the
