@@ -112,12 +112,16 @@ class Scene {
     return path;
   }
 
+  // An environment variable that vexhost inherits.
+  void SetEnvironment(const std::string& name, const std::string& value) {
+    environment_.push_back(std::make_unique<ScopedEnvironment>(name, value));
+  }
+
   // The temporary directory that vexhost sees (with a trailing backslash).
   void SetTempDirectory(const std::string& directory) {
     tempDirectory_ = directory;
-    for (const char* name : {"TMP", "TEMP"}) {
-      environment_.push_back(std::make_unique<ScopedEnvironment>(name, directory));
-    }
+    SetEnvironment("TMP", directory);
+    SetEnvironment("TEMP", directory);
   }
 
   void WriteSettings(const std::string& text) { EXPECT_TRUE(settings_.Write(text)); }
@@ -182,6 +186,17 @@ const Row kRows[] = {
      {{"registration", "quotation marks"},
       {"registration", "vexilon-standin.exe \\\"%1\\\"\" /f"},
       {"program", "Cannot access Vexilon at \""}}},
+    {"a REG_SZ registration with a variable",
+     [](Scene& scene) {
+       const std::string bin = BinDirectory();
+       scene.SetEnvironment("VEXILON_DOCTOR_HOME", bin.substr(0, bin.size() - 1));
+       scene.Register("%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1");
+     },
+     kExitFailed,
+     {"ok", "FAIL", "FAIL", "ok", "ok", "ok", nullptr},
+     {{"registration", "keeps %VEXILON_DOCTOR_HOME% unexpanded"},
+      {"registration", "Register the expanded path"},
+      {"program", "nothing at '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe'"}}},
     {"a folder at the program path",
      [](Scene& scene) {
        CreateDirectoryA((scene.Scratch() + "Vexilon.exe").c_str(), nullptr);
@@ -214,6 +229,15 @@ const Row kRows[] = {
      kExitOk,
      {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"running-copy", "minimised: RunVexilon would bring it to the front and restore it"}}},
+    {"a running copy, hidden",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.StartStandin(SW_HIDE);
+     },
+     kExitOk,
+     {"ok", "ok", "ok", "warn", "ok", "ok", nullptr},
+     {{"running-copy", "hidden: RunVexilon would bring it to the front, where nobody sees it"},
+      {"running-copy", "taskkill /PID "}}},
     {"the temporary directory missing",
      [](Scene& scene) {
        RegisterStandin(scene);

@@ -120,6 +120,13 @@ std::string RegAddCommand(const char* classes, const std::string& commandLine) {
          " /ve /d " + CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
 }
 
+// A registration as it should be, for fixes that cannot know the program's path.
+constexpr char kExampleCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
+
+std::string ExampleRegAdd(const char* classes) {
+  return RegAddCommand(classes, kExampleCommandLine) + ", with the program's real path.";
+}
+
 // Whether the path the DLL took ends with the program file's ".exe" (any case).
 bool EndsWithExe(const char* path) {
   constexpr std::size_t kLength = 4;
@@ -166,8 +173,7 @@ Check CheckRegistration(const Findings& findings) {
     check.fix =
         "Install Vexilon, or register its program file (the path unquoted) at a command "
         "prompt: " +
-        RegAddCommand(kMachineClasses, "C:\\Program Files\\Vexilon\\Vexilon.exe %1") +
-        ", with the program's real path.";
+        ExampleRegAdd(kMachineClasses);
     return check;
   }
 
@@ -201,8 +207,7 @@ Check CheckRegistration(const Findings& findings) {
               Format("a translation answers \"%s\"", translation::kNotInstalledMessage));
     Report(check, Status::Fail,
            "Set the key's default value to the program's command line, at a command prompt: " +
-               RegAddCommand(classes, "C:\\Program Files\\Vexilon\\Vexilon.exe %1") +
-               ", with the program's real path.");
+               ExampleRegAdd(classes));
     return check;
   }
 
@@ -214,15 +219,9 @@ Check CheckRegistration(const Findings& findings) {
            "Store the command line as text (REG_SZ): " + RegAddCommand(classes, text) + ".");
   }
 
-  std::string suggested = Unquoted(text);
-  const bool quoted = suggested != text;
-  const std::vector<std::string> variables =
-      VariablesIn(findings.pathResult == 1 ? std::string(findings.programPath) : text);
-  std::string unset;
-  for (const std::string& name : variables) {
-    if (!IsVariableSet(name)) unset += (unset.empty() ? "%" : ", %") + name + "%";
-  }
-  suggested = Expanded(suggested);
+  // What the fixes register: the path unquoted and the variables that are set expanded.
+  const std::string suggested = Expanded(Unquoted(text));
+  const bool quoted = Unquoted(text) != text;
 
   if (findings.getPath == nullptr) {
     AddClause(check.found, "the path the DLL takes is not known: it has no GetVexilonPath");
@@ -248,26 +247,33 @@ Check CheckRegistration(const Findings& findings) {
            "command prompt: " +
                RegAddCommand(classes, suggested));
   }
+  const std::vector<std::string> variables =
+      findings.pathResult == 1 ? VariablesIn(findings.programPath) : std::vector<std::string>();
   if (!variables.empty()) {
     std::string names;
-    for (const std::string& name : variables) names += (names.empty() ? "%" : ", %") + name + "%";
-    AddClause(
-        check.found,
-        "the path the DLL takes keeps " + FromAnsi(names.c_str()) + " unexpanded" +
-            (unset.empty() ? "" : " (" + FromAnsi(unset.c_str()) + " not set for this user)"));
+    std::string unset;
+    for (const std::string& name : variables) {
+      const std::string reference = "%" + name + "%";
+      names += (names.empty() ? "" : ", ") + reference;
+      if (!IsVariableSet(name)) unset += (unset.empty() ? "" : ", ") + reference;
+    }
+    AddClause(check.found,
+              "the path the DLL takes keeps " + FromAnsi(names.c_str()) + " unexpanded" +
+                  (unset.empty() ? std::string()
+                                 : " (" + FromAnsi(unset.c_str()) + " not set for this user)"));
     Report(check, Status::Fail,
-           unset.empty() ? "Register the expanded path, at a command prompt: " +
-                               RegAddCommand(classes, suggested)
-                         : "Register the program's full path in place of " +
-                               FromAnsi(unset.c_str()) + " (reg add " +
-                               CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) +
-                               " /ve /d \"FULL PATH %1\" /f).");
+           unset.empty()
+               ? "Register the expanded path, at a command prompt: " +
+                     RegAddCommand(classes, suggested)
+               : "Register the program's full path in place of " + FromAnsi(unset.c_str()) +
+                     ", at a command prompt: " + ExampleRegAdd(classes));
   }
   if (findings.pathResult == 1 && !EndsWithExe(findings.programPath)) {
     AddClause(check.found, "no \".exe\" in it: the DLL takes the whole command line as the path");
     Report(check, Status::Warn,
-           "Register a command line that begins with the program file's path, such as "
-           "C:\\Program Files\\Vexilon\\Vexilon.exe %1.");
+           std::string("Register a command line that begins with the program file's path, such "
+                       "as ") +
+               kExampleCommandLine + ".");
   }
   return check;
 }
