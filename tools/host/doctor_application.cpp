@@ -179,7 +179,16 @@ Check CheckRunningCopy(const Findings& findings) {
     check.found = "no window of " + windowClass;
     if (findings.getPath == nullptr) return check;
     if (findings.pathResult == 1) {
-      check.found += ": RunVexilon would start '" + FromAnsi(findings.programPath) + "'";
+      const std::string program = FromAnsi(findings.programPath);
+      const DWORD attributes = GetFileAttributesA(findings.programPath);
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        check.found += ": RunVexilon would start '" + program + "'";
+      } else {
+        check.status = Status::Warn;
+        check.found += ": RunVexilon would try to start '" + program +
+                       "', which is no program file, and fail without a word";
+        check.fix = "Mend the program path (see the registration and program checks).";
+      }
     } else {
       check.status = Status::Warn;
       check.found +=

@@ -107,7 +107,7 @@ Check CheckFontBase(const Findings& findings) {
   const int value = findings.fontBase();
   if (Format("%d", value) != text) {
     check.status = Status::Warn;
-    check.found += Format(", and not the number alone");
+    check.found += ", reading only as far as the text makes a number";
     check.fix = Format("Write the number alone, e.g. \"%s=%d\" in [%s] of %s.", kFontBaseKey, value,
                        kFontBaseSection, shown.c_str());
   }
