@@ -148,87 +148,60 @@ void Report(Check& check, Status status, const std::string& fix) {
 
 std::string Quote(const std::string& utf8) { return "'" + utf8 + "'"; }
 
-}  // namespace
+// The registration the DLL sees and the two halves of HKEY_CLASSES_ROOT it comes from.
+struct Sources {
+  RegistryValue seen;  // what the DLL, a 32-bit program like vexhost, reads
+  RegistryValue machine;
+  RegistryValue user;
+  bool FromUser() const { return user.keyFound && user == seen; }
+  // Where a fix registers: where the registration in use is.
+  const char* Classes() const { return FromUser() ? kUserClasses : kMachineClasses; }
+};
 
-Check CheckRegistration(const Findings& findings) {
-  Check check("registration");
-  const std::string classesKey = std::string("HKEY_CLASSES_ROOT\\") + kRegistrationKey;
-  const std::string classesSubKey = std::string(kClassesSubKey) + kRegistrationKey;
+Sources ReadSources() {
+  const std::string subKey = std::string(kClassesSubKey) + kRegistrationKey;
+  return {ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, 0),
+          ReadCommandValue(HKEY_LOCAL_MACHINE, subKey, 0),
+          ReadCommandValue(HKEY_CURRENT_USER, subKey, 0)};
+}
 
-  // What the DLL, a 32-bit program like vexhost, sees; and the two halves it is made of.
-  const RegistryValue seen = ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, 0);
-  const RegistryValue machine = ReadCommandValue(HKEY_LOCAL_MACHINE, classesSubKey, 0);
-  const RegistryValue user = ReadCommandValue(HKEY_CURRENT_USER, classesSubKey, 0);
-  const bool fromUser = user.keyFound && user == seen;
-  const char* classes = fromUser ? kUserClasses : kMachineClasses;
+std::string NotInstalledAnswer() {
+  return Format("a translation answers \"%s\"", translation::kNotInstalledMessage);
+}
 
-  if (!seen.keyFound) {
-    check.found = classesKey + " does not exist";
-    if (user.keyFound) {
-      check.found += ", although the user's classes (" + std::string(kUserClasses) +
-                     ") hold it: HKEY_CLASSES_ROOT does not show them here";
-    }
-    check.found += Format("; a translation answers \"%s\"", translation::kNotInstalledMessage);
-    check.status = Status::Fail;
-    check.fix =
-        "Install Vexilon, or register its program file (the path unquoted) at a command "
-        "prompt: " +
-        ExampleRegAdd(kMachineClasses);
-    return check;
-  }
-
-  check.found = classesKey + ", from the " +
-                (fromUser ? "user's classes (" + std::string(kUserClasses) + ")"
-                          : "machine's classes (" + std::string(kMachineClasses) + ")");
-  if (fromUser && machine.keyFound && !(machine == user)) {
-    check.found += ", which hide the machine's";
-  }
-  if (Is64BitWindows()) {
-    const RegistryValue wide =
-        ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, KEY_WOW64_64KEY);
-    if (wide == seen) {
-      AddClause(check.found,
-                "64-bit Windows: the 32-bit view that the DLL reads sees the same "
-                "as the 64-bit view");
-    } else {
-      AddClause(check.found, "64-bit Windows: the 64-bit view holds " +
-                                 (wide.valueFound ? Quote(FromAnsi(wide.Text().c_str()))
-                                                  : std::string("no command")) +
-                                 ", but the DLL reads the 32-bit view");
-      Report(check, Status::Warn,
-             "Register the program in the 32-bit view too, e.g. with "
-             "C:\\Windows\\SysWOW64\\reg.exe: the DLL is a 32-bit program.");
-    }
-  }
-
-  if (!seen.valueFound) {
-    AddClause(check.found, "the key has no default value");
+// On 64-bit Windows, whether the 32-bit view that the DLL reads sees what the 64-bit one
+// holds.
+void CompareViews(Check& check, const RegistryValue& seen) {
+  if (!Is64BitWindows()) return;
+  const RegistryValue wide = ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, KEY_WOW64_64KEY);
+  if (wide == seen) {
     AddClause(check.found,
-              Format("a translation answers \"%s\"", translation::kNotInstalledMessage));
-    Report(check, Status::Fail,
-           "Set the key's default value to the program's command line, at a command prompt: " +
-               ExampleRegAdd(classes));
-    return check;
+              "64-bit Windows: the 32-bit view that the DLL reads sees the same as "
+              "the 64-bit view");
+    return;
   }
+  AddClause(check.found, "64-bit Windows: the 64-bit view holds " +
+                             (wide.valueFound ? Quote(FromAnsi(wide.Text().c_str()))
+                                              : std::string("no command")) +
+                             ", but the DLL reads the 32-bit view");
+  Report(check, Status::Warn,
+         "Register the program in the 32-bit view too, e.g. with C:\\Windows\\SysWOW64\\reg.exe: "
+         "the DLL is a 32-bit program.");
+}
 
-  const std::string text = seen.Text();
-  AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
-                             Format(" (%u characters)", static_cast<unsigned>(text.size())));
-  if (seen.type != REG_SZ && seen.type != REG_EXPAND_SZ) {
-    Report(check, Status::Warn,
-           "Store the command line as text (REG_SZ): " + RegAddCommand(classes, text) + ".");
-  }
-
+// The path the DLL takes from the command line (GetVexilonPath), and its faults.
+void CheckPathTaken(Check& check, const Findings& findings, const std::string& text,
+                    const char* classes) {
   // What the fixes register: the path unquoted and the variables that are set expanded.
-  const std::string suggested = Expanded(Unquoted(text));
-  const bool quoted = Unquoted(text) != text;
-
+  const std::string unquoted = Unquoted(text);
+  const std::string suggested = Expanded(unquoted);
   if (findings.getPath == nullptr) {
     AddClause(check.found, "the path the DLL takes is not known: it has no GetVexilonPath");
-  } else if (findings.pathResult != 1) {
+    return;
+  }
+  if (findings.pathResult != 1) {
     AddClause(check.found, Format("GetVexilonPath answers %d", findings.pathResult));
-    AddClause(check.found,
-              Format("a translation answers \"%s\"", translation::kNotInstalledMessage));
+    AddClause(check.found, NotInstalledAnswer());
     const bool tooLong = text.size() + 1 > application::kProgramPathCapacity;
     Report(check, Status::Fail,
            tooLong ? Format("Register a command line of at most %u characters: the DLL reads no "
@@ -236,27 +209,27 @@ Check CheckRegistration(const Findings& findings) {
                             static_cast<unsigned>(application::kProgramPathCapacity - 1))
                    : "Register the program's command line again: " +
                          RegAddCommand(classes, suggested) + ".");
-  } else {
-    AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(findings.programPath)));
+    return;
   }
+  const char* path = findings.programPath;
+  AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
 
-  if (quoted) {
+  if (unquoted != text) {
     AddClause(check.found, "the program path stands in quotation marks, which the DLL keeps");
     Report(check, Status::Fail,
            "Register the program path without quotation marks (the DLL needs it unquoted), at a "
            "command prompt: " +
                RegAddCommand(classes, suggested));
   }
-  const std::vector<std::string> variables =
-      findings.pathResult == 1 ? VariablesIn(findings.programPath) : std::vector<std::string>();
-  if (!variables.empty()) {
-    std::string names;
-    std::string unset;
-    for (const std::string& name : variables) {
-      const std::string reference = "%" + name + "%";
-      names += (names.empty() ? "" : ", ") + reference;
-      if (!IsVariableSet(name)) unset += (unset.empty() ? "" : ", ") + reference;
-    }
+
+  std::string names;
+  std::string unset;
+  for (const std::string& name : VariablesIn(path)) {
+    const std::string reference = "%" + name + "%";
+    names += (names.empty() ? "" : ", ") + reference;
+    if (!IsVariableSet(name)) unset += (unset.empty() ? "" : ", ") + reference;
+  }
+  if (!names.empty()) {
     AddClause(check.found,
               "the path the DLL takes keeps " + FromAnsi(names.c_str()) + " unexpanded" +
                   (unset.empty() ? std::string()
@@ -268,13 +241,64 @@ Check CheckRegistration(const Findings& findings) {
                : "Register the program's full path in place of " + FromAnsi(unset.c_str()) +
                      ", at a command prompt: " + ExampleRegAdd(classes));
   }
-  if (findings.pathResult == 1 && !EndsWithExe(findings.programPath)) {
+
+  if (!EndsWithExe(path)) {
     AddClause(check.found, "no \".exe\" in it: the DLL takes the whole command line as the path");
     Report(check, Status::Warn,
            std::string("Register a command line that begins with the program file's path, such "
                        "as ") +
                kExampleCommandLine + ".");
   }
+}
+
+}  // namespace
+
+Check CheckRegistration(const Findings& findings) {
+  Check check("registration");
+  const std::string classesKey = std::string("HKEY_CLASSES_ROOT\\") + kRegistrationKey;
+  const Sources sources = ReadSources();
+  const RegistryValue& seen = sources.seen;
+
+  if (!seen.keyFound) {
+    check.found = classesKey + " does not exist";
+    if (sources.user.keyFound) {
+      check.found += ", although the user's classes (" + std::string(kUserClasses) +
+                     ") hold it: HKEY_CLASSES_ROOT does not show them here";
+    }
+    AddClause(check.found, NotInstalledAnswer());
+    Report(check, Status::Fail,
+           "Install Vexilon, or register its program file (the path unquoted) at a command "
+           "prompt: " +
+               ExampleRegAdd(kMachineClasses));
+    return check;
+  }
+
+  check.found = classesKey + ", from the " +
+                (sources.FromUser() ? "user's classes (" + std::string(kUserClasses) + ")"
+                                    : "machine's classes (" + std::string(kMachineClasses) + ")");
+  if (sources.FromUser() && sources.machine.keyFound && !(sources.machine == sources.user)) {
+    check.found += ", which hide the machine's";
+  }
+  CompareViews(check, seen);
+
+  if (!seen.valueFound) {
+    AddClause(check.found, "the key has no default value");
+    AddClause(check.found, NotInstalledAnswer());
+    Report(check, Status::Fail,
+           "Set the key's default value to the program's command line, at a command prompt: " +
+               ExampleRegAdd(sources.Classes()));
+    return check;
+  }
+
+  const std::string text = seen.Text();
+  AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
+                             Format(" (%u characters)", static_cast<unsigned>(text.size())));
+  if (seen.type != REG_SZ && seen.type != REG_EXPAND_SZ) {
+    Report(
+        check, Status::Warn,
+        "Store the command line as text (REG_SZ): " + RegAddCommand(sources.Classes(), text) + ".");
+  }
+  CheckPathTaken(check, findings, text, sources.Classes());
   return check;
 }
 
