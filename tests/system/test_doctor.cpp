@@ -319,6 +319,13 @@ std::vector<std::string> DoctorArguments(const Scene& scene, bool json) {
 struct Report {
   std::vector<std::pair<std::string, std::string>> statuses;
   std::vector<std::pair<std::string, std::string>> texts;
+  // The found and fix texts of the check, "" when it was not made.
+  std::string Text(const std::string& check) const {
+    for (const auto& [name, text] : texts) {
+      if (name == check) return text;
+    }
+    return "";
+  }
 };
 
 Report ParseJson(const std::string& output) {
@@ -394,13 +401,9 @@ TEST(Doctor, TellsEachSetUpApart) {
     }
     EXPECT_EQ(report.statuses, expected) << json.output;
     for (const Mention& mention : row.mentions) {
-      bool mentioned = false;
-      for (const auto& [check, text] : report.texts) {
-        mentioned =
-            mentioned || (check == mention.check && text.find(mention.text) != std::string::npos);
-      }
-      EXPECT_TRUE(mentioned) << mention.check << " does not say: " << mention.text << "\n"
-                             << json.output;
+      EXPECT_NE(report.Text(mention.check).find(mention.text), std::string::npos)
+          << mention.check << " does not say: " << mention.text << "\n"
+          << json.output;
     }
 
     const Outcome text = RunVexhost(DoctorArguments(scene, false));
@@ -416,10 +419,8 @@ TEST(Doctor, TheFixOfAQuotedRegistrationMendsIt) {
   Scene scene;
   scene.Register("\"" + StandinPath() + "\" \"%1\"");
   const Report broken = ParseJson(RunVexhost({"doctor", "--json"}).output);
-  std::string fix;
-  for (const auto& [check, text] : broken.texts) {
-    if (check == "registration") fix = text.substr(text.find('\n') + 1);
-  }
+  const std::string registration = broken.Text("registration");
+  const std::string fix = registration.substr(registration.find('\n') + 1);
   const std::size_t command = fix.find("reg add ");
   ASSERT_NE(command, std::string::npos) << fix;
   EXPECT_EQ(RunProgram(fix.substr(command)).exitCode, 0u) << fix;
@@ -429,6 +430,21 @@ TEST(Doctor, TheFixOfAQuotedRegistrationMendsIt) {
   std::vector<std::pair<std::string, std::string>> expected;
   for (std::size_t i = 0; i + 1 < kCheckCount; ++i) expected.emplace_back(kChecks[i], "ok");
   EXPECT_EQ(ParseJson(mended.output).statuses, expected) << mended.output;
+}
+
+// On 64-bit Windows the registration check says whether the 32-bit view, which the DLL
+// reads, sees what the 64-bit view holds; on 32-bit Windows there is one view only.
+TEST(Doctor, ComparesTheRegistryViewsOn64BitWindows) {
+  Scene scene;
+  RegisterStandin(scene);
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+  const Report report = ParseJson(RunVexhost({"doctor", "--json"}).output);
+  const std::string registration = report.Text("registration");
+  EXPECT_EQ(registration.find("the 32-bit view that the DLL reads sees the same as the 64-bit "
+                              "view") != std::string::npos,
+            wow64 != FALSE)
+      << registration;
 }
 
 TEST(Doctor, RefusesWrongArguments) {
