@@ -3,9 +3,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 enable_language(RC)
 
-# ctest runs every Windows program under Wine, in a prefix kept inside the build tree.
+# ctest runs every Windows program under Wine, in a prefix kept inside the build tree. The
+# tests that run under Wine are registered once for each kind of Windows listed here; each
+# kind's copy sets VEXILON_WINE_ARCH, which makes scripts/wine-run use that kind's prefix.
 set(VX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/wine-run ${VX_WINE_PREFIX})
+set(VX_WINE_ARCHES win32 win64 CACHE STRING
+    "Kinds of Windows the tests run on: win32 (32-bit), win64 (64-bit, WoW64)")
 
 set(VX_STATIC_RUNTIME -static-libgcc -static-libstdc++)
 

@@ -39,9 +39,10 @@ int VXAPI vxAtoI(const char* text);
 double VXAPI vxAtoF(const char* text);
 
 /* Reads the Vexilon application's program path from its shell registration into path
-   (at least VX_PATH_BUFFER_SIZE bytes): the registered command line cut right after its
-   last ".exe". Returns 1 when a path was read; 0 otherwise, and then path holds nothing
-   usable (it is untouched when there is no registration). */
+   (at least VX_PATH_BUFFER_SIZE bytes): the registered command line, expanded first when
+   it is stored as REG_EXPAND_SZ, cut right after its last ".exe". Returns 1 when a path
+   was read; 0 otherwise (also for an expansion longer than 511 characters), and then path
+   holds nothing usable (it is untouched when there is no registration). */
 int VXAPI GetVexilonPath(char* path);
 
 /* Asks the Vexilon application to translate the sign document request->FileIn (a path of
@@ -70,7 +71,9 @@ int VXAPI GetVexilonTranslation(TranslationRequest* request);
    Returns 1 when the file was written whole; from then on it is the host's.
    Returns 0 and leaves fileName untouched, with no file made, when the clipboard holds
    no data in the format, the data cannot be locked, the block is shorter than its count
-   or the count exceeds the bytes that follow it, or the temporary directory is unknown.
+   or the count exceeds the bytes that follow it, or the temporary directory is unknown,
+   cannot be named in the ANSI code page (neither in full nor in its short form), or is
+   longer than 246 characters (its trailing backslash counted).
    Returns 0 with fileName holding the empty text when the file could not be made,
    opened or written whole: the partial file is deleted. Should that deletion fail,
    fileName still names the file left behind. */

@@ -36,6 +36,21 @@ bool TerminateValue(char* buffer, std::uint32_t written) {
 
 }  // namespace
 
+bool ExpandCommandLine(char* commandLine) {
+  // One byte more than the expansion may use: the ANSI form of the expansion may ask for
+  // room beyond the text and its terminator, so its count alone is not trusted.
+  char expanded[kLongestExpandedCommandLine + 2];
+  const std::uint32_t needed =
+      platform::ExpandEnvironmentText(commandLine, expanded, sizeof expanded);
+  if (needed == 0 || needed > sizeof expanded) return false;
+  const void* end = std::memchr(expanded, '\0', sizeof expanded);
+  if (end == nullptr) return false;
+  const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - expanded);
+  if (length > kLongestExpandedCommandLine) return false;
+  std::memcpy(commandLine, expanded, length + 1);
+  return true;
+}
+
 void TrimAfterExe(char* text) {
   const std::size_t length = std::strlen(text);
   if (length <= kExtensionLength) return;
@@ -56,9 +71,13 @@ extern "C" int VXAPI GetVexilonPath(char* path) {
     return 0;
   }
   std::uint32_t size = application::kProgramPathCapacity;
-  if (QueryDefaultValue(key.Get(), path, &size) != 0) return 0;
+  ValueType type = ValueType::Other;
+  if (QueryDefaultValue(key.Get(), path, &size, &type) != 0) return 0;
   if (size > application::kProgramPathCapacity) return 0;  // never trust a larger count
   if (!application::TerminateValue(path, size)) return 0;
+  // Installers store "%ProgramFiles%\..." as expandable text. Windows' ShellExecute does
+  // not expand variables in the file it starts (Wine's does), so the DLL does, before the cut.
+  if (type == ValueType::ExpandableText && !application::ExpandCommandLine(path)) return 0;
   application::TrimAfterExe(path);
   return 1;
 }

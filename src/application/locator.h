@@ -14,6 +14,17 @@ constexpr std::size_t kProgramPathCapacity = 512;
 // a command line that begins with the program path.
 constexpr const char kRegistrationKey[] = "Vexilon Sign\\shell\\open\\command";
 
+// The longest command line a registration stored as expandable text (REG_EXPAND_SZ) may
+// expand to: with its terminator it must fit in a program path buffer. A longer one makes
+// the registration unusable, as a stored text too long for the buffer does.
+constexpr std::size_t kLongestExpandedCommandLine = kProgramPathCapacity - 1;
+
+// Replaces the terminated command line in commandLine (kProgramPathCapacity bytes) by its
+// expansion in the process's environment (each %VARIABLE% by its value). Returns false,
+// leaving nothing usable, when the expansion fails or is longer than
+// kLongestExpandedCommandLine characters.
+bool ExpandCommandLine(char* commandLine);
+
 // The version of a program without a readable version resource.
 constexpr float kNoVersion = 1.0f;
 

@@ -2,6 +2,7 @@
 
 #include "VexilonDll.h"
 #include "platform/guards.h"
+#include "platform/temp_directory.h"
 
 namespace clipboard {
 namespace {
@@ -81,8 +82,7 @@ extern "C" int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* forma
   if (!clipboard::ReadPayload(lock.Data(), MemorySize(block), &payload)) return 0;
 
   char directory[kTempDirectoryCapacity];
-  const std::uint32_t length = GetTempDirectory(kTempDirectoryCapacity, directory);
-  if (length == 0 || length >= kTempDirectoryCapacity) return 0;
+  if (FindTempDirectory(directory) != TempDirectoryStatus::Usable) return 0;
 
   // Declared in this order so that, on every path, the file is closed before it may be
   // deleted, and both happen before the block is unlocked.

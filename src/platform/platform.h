@@ -5,7 +5,8 @@
 // includes only this header and never <windows.h>.
 //
 // Handles are opaque pointers. Every text is 8-bit ANSI, NUL-terminated unless a
-// length says otherwise. Results keep the Windows meaning the callers rely on.
+// length says otherwise; the few wide texts (UTF-16, WideChar) serve only to tell whether
+// the ANSI code page can spell a path. Results keep the Windows meaning the callers rely on.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@ using RegistryKey = void*;   // HKEY
 using WindowHandle = void*;  // HWND
 using MemoryHandle = void*;  // HGLOBAL
 using FileHandle = void*;    // HANDLE; kInvalidFile when not opened
+using WideChar = char16_t;   // WCHAR: one UTF-16 code unit
 
 extern const FileHandle kInvalidFile;
 
@@ -32,11 +34,18 @@ enum class ShowState : int { Hide = 0, Show = 5, Restore = 9 };
 // Returns 0 when opened, and then *key must be passed to CloseRegistryKey.
 long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key);
 
+// The kinds of registry value the locator tells apart.
+enum class ValueType {
+  Text,            // REG_SZ
+  ExpandableText,  // REG_EXPAND_SZ: holds %VARIABLE% references to expand before use
+  Other,           // any other type (REG_BINARY, ...), read as bytes
+};
+
 // Reads the key's unnamed default value into buffer. *size holds the buffer's capacity
-// in bytes on entry and the number of bytes written on return. Returns 0 when read; a
-// value that does not fit is not read (nonzero). The type of the value is not reported.
-// The bytes written need not end with a terminating zero.
-long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size);
+// in bytes on entry and the number of bytes written on return; *type receives the value's
+// kind. Returns 0 when read; a value that does not fit is not read (nonzero). The bytes
+// written need not end with a terminating zero.
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type);
 
 void CloseRegistryKey(RegistryKey key);
 
@@ -74,6 +83,24 @@ bool DeleteFileNamed(const char* name);
 // Whether a file or a directory exists at path.
 bool PathExists(const char* path);
 
+// GetTempPathW: the temporary directory as the system spells it, into buffer (capacity in
+// characters). Returns the length written without the terminator, 0 on failure; a result
+// of capacity or more means the buffer was too small.
+std::uint32_t GetWideTempDirectory(std::uint32_t capacity, WideChar* buffer);
+
+// GetShortPathNameW: the short (8.3) form of the existing path, into buffer (capacity in
+// characters). Returns the length written without the terminator; 0 on failure (nothing
+// at path); capacity or more means the buffer was too small. Where the volume makes no
+// short names, the path comes back as it is.
+std::uint32_t GetShortPath(const WideChar* path, WideChar* buffer, std::uint32_t capacity);
+
+// Spells text (at most kWidePathCapacity - 1 characters) in the ANSI code page, into
+// buffer (capacity bytes), but only exactly: the spelling must read back as the same
+// characters, with no best-fit or default character in place of one the code page lacks.
+// Returns the length written without the terminator; 0 when there is no exact spelling,
+// or it does not fit with its terminator (the buffer's contents are then undefined).
+std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capacity);
+
 // Opens name for writing: no sharing, always created anew, sequential access.
 // Returns kInvalidFile on failure.
 FileHandle OpenFileForWriting(const char* name);
@@ -97,6 +124,14 @@ bool WriteProfileText(const char* section, const char* key, const char* value, c
 // text is always terminated within the buffer.
 std::uint32_t ReadProfileText(const char* section, const char* key, const char* fallback,
                               char* buffer, std::uint32_t capacity, const char* file);
+
+// ---- Environment -------------------------------------------------------------------------
+
+// ExpandEnvironmentStringsA: text with each %VARIABLE% of the process's environment
+// replaced by its value (unknown names stay as they are), into buffer (capacity bytes).
+// Returns the characters the expansion needs, its terminator included, 0 on failure; a
+// result above capacity means it did not fit, and the buffer holds nothing usable.
+std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_t capacity);
 
 // ---- Version resources -------------------------------------------------------------------
 
@@ -137,6 +172,9 @@ void Pause(std::uint32_t milliseconds);
 // Capacities of the Windows names the logic handles.
 constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
 constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH
+// The longest wide path the DLL spells in ANSI (the temporary directory, its short form),
+// in characters with the terminator.
+constexpr std::size_t kWidePathCapacity = 260;  // MAX_PATH
 
 // The working directory the DLL passes to ShellOpen: the empty text, never a null pointer.
 constexpr char kNoWorkingDirectory[] = "";

@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstring>
+
 #include "platform.h"
 
 namespace platform {
@@ -14,6 +16,14 @@ static_assert(static_cast<int>(ShowState::Hide) == SW_HIDE, "SW_HIDE");
 static_assert(static_cast<int>(ShowState::Show) == SW_SHOW, "SW_SHOW");
 static_assert(static_cast<int>(ShowState::Restore) == SW_RESTORE, "SW_RESTORE");
 static_assert(kTempNameCapacity == MAX_PATH, "GetTempFileNameA writes up to MAX_PATH");
+static_assert(sizeof(WideChar) == sizeof(WCHAR), "WideChar is a WCHAR");
+
+namespace {
+
+const WCHAR* AsWindows(const WideChar* text) { return reinterpret_cast<const WCHAR*>(text); }
+WCHAR* AsWindows(WideChar* text) { return reinterpret_cast<WCHAR*>(text); }
+
+}  // namespace
 
 long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key) {
   HKEY opened = nullptr;
@@ -22,11 +32,15 @@ long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* k
   return status;
 }
 
-long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type) {
   DWORD bytes = *size;
-  const LONG status = RegQueryValueExA(static_cast<HKEY>(key), nullptr, nullptr, nullptr,
+  DWORD kind = REG_NONE;
+  const LONG status = RegQueryValueExA(static_cast<HKEY>(key), nullptr, nullptr, &kind,
                                        reinterpret_cast<BYTE*>(buffer), &bytes);
   *size = bytes;
+  *type = kind == REG_SZ          ? ValueType::Text
+          : kind == REG_EXPAND_SZ ? ValueType::ExpandableText
+                                  : ValueType::Other;
   return status;
 }
 
@@ -66,6 +80,31 @@ bool DeleteFileNamed(const char* name) { return DeleteFileA(name) != 0; }
 
 bool PathExists(const char* path) { return _access(path, 0) == 0; }
 
+std::uint32_t GetWideTempDirectory(std::uint32_t capacity, WideChar* buffer) {
+  return GetTempPathW(capacity, AsWindows(buffer));
+}
+
+std::uint32_t GetShortPath(const WideChar* path, WideChar* buffer, std::uint32_t capacity) {
+  return GetShortPathNameW(AsWindows(path), AsWindows(buffer), capacity);
+}
+
+std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capacity) {
+  // Exact means that the spelling reads back as the same characters. Tested by reading it
+  // back rather than with WC_NO_BEST_FIT_CHARS and a used-default flag, which
+  // WideCharToMultiByte refuses for the UTF-8 code page that Windows 10 offers as the ANSI one.
+  const int length = lstrlenW(AsWindows(text));
+  if (length >= static_cast<int>(kWidePathCapacity)) return 0;
+  const int written = WideCharToMultiByte(CP_ACP, 0, AsWindows(text), length + 1, buffer,
+                                          static_cast<int>(capacity), nullptr, nullptr);
+  if (written <= 0) return 0;  // also when it does not fit
+  WCHAR back[kWidePathCapacity];
+  const int read = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, buffer, written, back,
+                                       static_cast<int>(kWidePathCapacity));
+  // Code unit by code unit; CompareStringOrdinal would tie the DLL to Vista and later.
+  if (read != length + 1 || std::memcmp(back, text, sizeof(WCHAR) * length) != 0) return 0;
+  return static_cast<std::uint32_t>(written - 1);
+}
+
 FileHandle OpenFileForWriting(const char* name) {
   return CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -87,6 +126,10 @@ bool WriteProfileText(const char* section, const char* key, const char* value, c
 std::uint32_t ReadProfileText(const char* section, const char* key, const char* fallback,
                               char* buffer, std::uint32_t capacity, const char* file) {
   return GetPrivateProfileStringA(section, key, fallback, buffer, capacity, file);
+}
+
+std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_t capacity) {
+  return ExpandEnvironmentStringsA(text, buffer, capacity);
 }
 
 std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/temp_directory.h"
+
 namespace translation {
 namespace {
 
@@ -48,10 +50,13 @@ TransmissionFile::~TransmissionFile() { Delete(); }
 
 TransmissionFile::Creation TransmissionFile::Create() {
   using namespace platform;
-  const std::uint32_t length = GetTempDirectory(kTempDirectoryCapacity, directory_);
-  if (length == 0 || length >= kTempDirectoryCapacity) {
-    directory_[0] = '\0';
-    return Creation::NoTempDirectory;
+  switch (FindTempDirectory(directory_)) {
+    case TempDirectoryStatus::Missing:
+      return Creation::NoTempDirectory;
+    case TempDirectoryStatus::TooLong:
+      return Creation::NoFile;  // asked for, a name would not fit
+    case TempDirectoryStatus::Usable:
+      break;
   }
   if (CreateTempFile(directory_, kTempFilePrefix, name_) == 0) return Creation::NoFile;
   held_ = true;

@@ -43,8 +43,10 @@ class TransmissionFile {
   ~TransmissionFile();
 
   // Makes a new empty file with a unique name and the prefix "VX" in the temporary
-  // directory, and builds the parameter text. Only on Made does the owner hold a file;
-  // on NoFile, TempDirectory() names the directory in which none could be made.
+  // directory (platform::FindTempDirectory), and builds the parameter text. Only on Made
+  // does the owner hold a file; on NoFile, TempDirectory() names the directory in which
+  // none could be made, or which is too long for a temporary file's name (then none was
+  // asked for).
   Creation Create();
 
   const char* Name() const { return name_; }

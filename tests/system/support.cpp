@@ -38,32 +38,95 @@ LoadedDll::~LoadedDll() {
 
 Registration::Registration() { RemoveRegistration(); }
 
-Registration::Registration(const std::string& commandLine, bool withTerminator) {
+Registration::Registration(const std::string& commandLine, Stored stored) {
   RemoveRegistration();
+  const bool terminated = stored != Stored::UnterminatedBytes;
+  const DWORD type = stored == Stored::Text             ? REG_SZ
+                     : stored == Stored::ExpandableText ? REG_EXPAND_SZ
+                                                        : REG_BINARY;
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
                       nullptr) == ERROR_SUCCESS) {
-    RegSetValueExA(key, nullptr, 0, withTerminator ? REG_SZ : REG_BINARY,
-                   reinterpret_cast<const BYTE*>(commandLine.c_str()),
-                   static_cast<DWORD>(commandLine.size() + (withTerminator ? 1 : 0)));
+    RegSetValueExA(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(commandLine.c_str()),
+                   static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0)));
     RegCloseKey(key);
   }
 }
 
 Registration::~Registration() { RemoveRegistration(); }
 
-ScopedEnvironment::ScopedEnvironment(const std::string& name, const std::string& value)
+ScopedEnvironment::ScopedEnvironment(const std::wstring& name, const std::wstring& value)
     : name_(name) {
-  char buffer[32768];
-  const DWORD length = GetEnvironmentVariableA(name.c_str(), buffer, sizeof buffer);
-  hadPrevious_ = length > 0 && length < sizeof buffer;
-  if (hadPrevious_) previous_.assign(buffer, length);
-  SetEnvironmentVariableA(name.c_str(), value.c_str());
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length =
+      GetEnvironmentVariableW(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  hadPrevious_ = length > 0 && length < buffer.size();
+  if (hadPrevious_) previous_.assign(buffer.data(), length);
+  SetEnvironmentVariableW(name.c_str(), value.c_str());
 }
 
+ScopedEnvironment::ScopedEnvironment(const std::string& name, const std::string& value)
+    : ScopedEnvironment(Widen(name), Widen(value)) {}
+
 ScopedEnvironment::~ScopedEnvironment() {
-  SetEnvironmentVariableA(name_.c_str(), hadPrevious_ ? previous_.c_str() : nullptr);
+  SetEnvironmentVariableW(name_.c_str(), hadPrevious_ ? previous_.c_str() : nullptr);
 }
+
+std::wstring Widen(const std::string& ansi) {
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  std::wstring wide(length, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], length);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string ansi(length, '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], length,
+                      nullptr, nullptr);
+  return ansi;
+}
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = path + L"\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(inside);
+      } else {
+        SetFileAttributesW(inside.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(inside.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+MadeFolder::MadeFolder(const std::wstring& path) {
+  // Each folder along the path, after the drive's root ("C:\").
+  for (std::size_t end = path.find(L'\\', 3);; end = path.find(L'\\', end + 1)) {
+    const std::wstring folder = path.substr(0, end);
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        CreateDirectoryW(folder.c_str(), nullptr) && topmostMade_.empty()) {
+      topmostMade_ = folder;
+    }
+    if (end == std::wstring::npos) break;
+  }
+}
+
+MadeFolder::~MadeFolder() {
+  if (!topmostMade_.empty()) RemoveTree(topmostMade_);
+}
+
+ScopedTempDirectory::ScopedTempDirectory(const std::wstring& folder)
+    : folder_(folder), tmp_(L"TMP", folder), temp_(L"TEMP", folder) {}
 
 std::string TempDirectory() {
   char path[MAX_PATH + 1];
@@ -94,30 +157,34 @@ ScratchDirectory::ScratchDirectory() {
   CreateDirectoryA(path_.c_str(), nullptr);
 }
 
-namespace {
+ScratchDirectory::~ScratchDirectory() { RemoveTree(Widen(path_.substr(0, path_.size() - 1))); }
 
-// Removes a directory with everything in it; path has a trailing backslash.
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path + "*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path + name + "\\");
-      } else {
-        DeleteFileA((path + name).c_str());
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+Workspace::Workspace()
+    : record_("VEXILON_STANDIN_RECORD", scratch_.Path().substr(0, scratch_.Path().size() - 1)) {}
+
+std::string Workspace::Document(const std::string& name) const {
+  const std::string path = scratch_.Path() + name;
+  for (std::size_t end = path.find('\\', scratch_.Path().size()); end != std::string::npos;
+       end = path.find('\\', end + 1)) {
+    CreateDirectoryA(path.substr(0, end).c_str(), nullptr);
   }
-  RemoveDirectoryA(path.c_str());
+  WriteWholeFile(path, "VXN sample sign: FRONT\r\n");
+  return path;
 }
 
-}  // namespace
+std::string Workspace::Record(const char* name) const {
+  std::string bytes;
+  return ReadWholeFile(scratch_.Path() + name, &bytes) ? bytes : "";
+}
 
-ScratchDirectory::~ScratchDirectory() { RemoveTree(path_); }
+std::string RecordValue(const std::string& record, const std::string& key) {
+  const std::string lines = "\n" + record;
+  const std::string start = "\n" + key + "=";
+  const std::size_t at = lines.find(start);
+  if (at == std::string::npos) return "<missing>";
+  const std::size_t from = at + start.size();
+  return lines.substr(from, lines.find("\r\n", from) - from);
+}
 
 SettingsFile::SettingsFile() {
   char directory[MAX_PATH];
@@ -157,6 +224,38 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
+int RunProgram(const std::string& commandLine, const std::string& outputFile, std::string* output,
+               DWORD timeoutMs) {
+  output->clear();
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE out = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return -1;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  PROCESS_INFORMATION process = {};
+  std::string line = commandLine;
+  const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(out);
+  if (!started) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    ADD_FAILURE() << "did not end in time: " << commandLine;
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, kExitWaitMs);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ReadWholeFile(outputFile, output);
+  return static_cast<int>(code);
+}
+
 std::vector<DWORD> StandinProcesses() {
   std::vector<DWORD> ids;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -164,7 +263,11 @@ std::vector<DWORD> StandinProcesses() {
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (_strnicmp(entry.szExeFile, "vexilon-standin", 15) == 0) ids.push_back(entry.th32ProcessID);
+    // The build's stand-ins, and copies of them placed as the real program ("Vexilon.exe").
+    if (_strnicmp(entry.szExeFile, "vexilon-standin", 15) == 0 ||
+        _stricmp(entry.szExeFile, "Vexilon.exe") == 0) {
+      ids.push_back(entry.th32ProcessID);
+    }
   }
   CloseHandle(snapshot);
   return ids;
@@ -205,6 +308,15 @@ void CloseStandin(HANDLE process, DWORD processId) {
     ADD_FAILURE() << "stand-in " << processId << " did not close";
     TerminateProcess(process, 1);
     WaitForSingleObject(process, kExitWaitMs);
+  }
+}
+
+StandinsClosedAtEnd::~StandinsClosedAtEnd() {
+  for (DWORD id : StandinProcesses()) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    if (process == nullptr) continue;
+    CloseStandin(process, id);
+    CloseHandle(process);
   }
 }
 

@@ -36,40 +36,81 @@ class LoadedDll {
 
 // The application's shell registration for the length of a test: sets the default value
 // of HKCR\Vexilon Sign\shell\open\command, and removes the whole "Vexilon Sign" key when
-// the guard ends. A guard made with no text leaves the application unregistered. With
-// withTerminator false the text is stored as bytes (REG_BINARY) without its terminating
-// zero, so the registry hands it back unterminated (Wine terminates a REG_SZ value).
+// the guard ends. A guard made with no text leaves the application unregistered.
 class Registration {
  public:
+  enum class Stored {
+    Text,            // REG_SZ
+    ExpandableText,  // REG_EXPAND_SZ, as installers write "%ProgramFiles%\..."
+    // REG_BINARY without the terminating zero, so that the registry hands the text back
+    // unterminated (Wine terminates a REG_SZ value)
+    UnterminatedBytes,
+  };
   Registration();  // unregistered
-  explicit Registration(const std::string& commandLine, bool withTerminator = true);
+  explicit Registration(const std::string& commandLine, Stored stored = Stored::Text);
   ~Registration();
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 };
 
 // Sets an environment variable of this process (inherited by what it starts) for the
-// length of a test.
+// length of a test; the ANSI form takes texts in the ANSI code page.
 class ScopedEnvironment {
  public:
+  ScopedEnvironment(const std::wstring& name, const std::wstring& value);
   ScopedEnvironment(const std::string& name, const std::string& value);
   ~ScopedEnvironment();
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
  private:
-  std::string name_;
-  std::string previous_;
+  std::wstring name_;
+  std::wstring previous_;
   bool hadPrevious_;
+};
+
+// A text in the ANSI code page, widened; and a wide text in the ANSI code page (best-fit
+// and default characters where it has none).
+std::wstring Widen(const std::string& ansi);
+std::string Narrow(const std::wstring& wide);
+
+// Removes a folder with everything in it.
+void RemoveTree(const std::wstring& path);
+
+// Makes every missing folder of a path for the length of a test; when the guard ends, the
+// folders it made are removed with everything in them.
+class MadeFolder {
+ public:
+  explicit MadeFolder(const std::wstring& path);
+  ~MadeFolder();
+  MadeFolder(const MadeFolder&) = delete;
+  MadeFolder& operator=(const MadeFolder&) = delete;
+
+ private:
+  std::wstring topmostMade_;  // empty when the whole path was there
+};
+
+// The temporary directory of this process (TMP and TEMP, which GetTempPath reads, and which
+// the programs it starts inherit) set to folder, made when missing, for the length of a
+// test. Under Wine a process's TEMP comes from HKCU\Environment of the prefix; setting it
+// in the process is how a test gives the DLL another one.
+class ScopedTempDirectory {
+ public:
+  explicit ScopedTempDirectory(const std::wstring& folder);
+
+ private:
+  MadeFolder folder_;
+  ScopedEnvironment tmp_;
+  ScopedEnvironment temp_;
 };
 
 // The temporary directory, with a trailing backslash.
 std::string TempDirectory();
 
-// The names of the "VX*.tmp" files in the temporary directory, or in directory (with its
-// trailing backslash).
-std::vector<std::string> TempVxFiles();
+// The names of the "VX*.tmp" files in directory (with its trailing backslash), and in the
+// temporary directory.
 std::vector<std::string> VxFilesIn(const std::string& directory);
+std::vector<std::string> TempVxFiles();
 
 // A fresh empty directory under the temporary directory, removed with all it holds when
 // the guard ends.
@@ -104,6 +145,27 @@ class SettingsFile {
   bool hadFile_ = false;
 };
 
+// A scratch directory for sign documents that also receives the stand-in's records
+// (VEXILON_STANDIN_RECORD points there for the length of a test).
+class Workspace {
+ public:
+  Workspace();
+  // Writes a small sign document at name (which may hold folders, made as needed) under
+  // the workspace; returns its full path.
+  std::string Document(const std::string& name) const;
+  // A record file the stand-in wrote; "" when there is none.
+  std::string Record(const char* name) const;
+  const std::string& Path() const { return scratch_.Path(); }
+
+ private:
+  ScratchDirectory scratch_;
+  ScopedEnvironment record_;
+};
+
+// The value of "key=" in one of the stand-in's records (lines "key=value" ending in CR LF),
+// "<missing>" when there is no such line.
+std::string RecordValue(const std::string& record, const std::string& key);
+
 // A file's bytes; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* bytes);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
@@ -119,7 +181,14 @@ bool WaitFor(Condition condition, DWORD timeoutMs = 10000) {
   return true;
 }
 
-// The ids of the stand-in processes running in the prefix.
+// Runs commandLine, its standard output going to the file outputFile, and waits for it to
+// end (at most timeoutMs; then it is ended). Returns its exit code, or -1 when it could not
+// be started or did not end in time; *output receives what it printed.
+int RunProgram(const std::string& commandLine, const std::string& outputFile, std::string* output,
+               DWORD timeoutMs = 60000);
+
+// The ids of the stand-in processes running in the prefix, copies named "Vexilon.exe"
+// included.
 std::vector<DWORD> StandinProcesses();
 
 // The stand-in's main window (class "VexilonMain") owned by the process, or null.
@@ -128,6 +197,15 @@ HWND MainWindowOf(DWORD processId);
 // Closes a stand-in running in window mode and waits for it to end; a copy that does not
 // close is ended, and the test fails.
 void CloseStandin(HANDLE process, DWORD processId);
+
+// Closes every stand-in still running when the guard ends: the copies the DLL started.
+class StandinsClosedAtEnd {
+ public:
+  StandinsClosedAtEnd() = default;
+  ~StandinsClosedAtEnd();
+  StandinsClosedAtEnd(const StandinsClosedAtEnd&) = delete;
+  StandinsClosedAtEnd& operator=(const StandinsClosedAtEnd&) = delete;
+};
 
 // The stand-in in window mode, started by the test with a show state; closed when the
 // guard ends, whatever the test found.

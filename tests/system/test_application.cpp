@@ -17,6 +17,7 @@ using systemtest::LoadedDll;
 using systemtest::Registration;
 using systemtest::RunningStandin;
 using systemtest::StandinProcesses;
+using systemtest::StandinsClosedAtEnd;
 using systemtest::WaitFor;
 
 // ---- GetVexilonPath ---------------------------------------------------------------------
@@ -24,7 +25,7 @@ using systemtest::WaitFor;
 struct PathCase {
   const char* name;
   std::string commandLine;  // "": no registration
-  bool withTerminator;
+  Registration::Stored stored;
   int result;
   std::string path;  // on result 1
 };
@@ -38,19 +39,27 @@ TEST(Locator, ReadsTheProgramPathFromTheRealRegistry) {
   const std::string longest = "C:\\" + std::string(511 - 10, 'v') + ".exe %1";
   const std::string tooLong = "C:\\" + std::string(512 - 10, 'v') + ".exe %1";
   ASSERT_EQ(longest.size(), 511u);
+  using Stored = Registration::Stored;
   const PathCase cases[] = {
-      {"blank and %1", "C:\\Program Files\\Vexilon\\Vexilon.exe %1", true, 1,
+      {"blank and %1", "C:\\Program Files\\Vexilon\\Vexilon.exe %1", Stored::Text, 1,
        "C:\\Program Files\\Vexilon\\Vexilon.exe"},
-      {"quoted", "\"C:\\Program Files\\Vexilon\\VEXILON.EXE\" \"%1\"", true, 1,
+      {"quoted", "\"C:\\Program Files\\Vexilon\\VEXILON.EXE\" \"%1\"", Stored::Text, 1,
        "\"C:\\Program Files\\Vexilon\\VEXILON.EXE"},
-      {"511 characters", longest, true, 1, longest.substr(0, 508)},
-      {"512 characters", tooLong, true, 0, ""},
-      {"unterminated", "C:\\Vexilon\\Vexilon.exe %1", false, 1, "C:\\Vexilon\\Vexilon.exe"},
-      {"511 bytes, unterminated", longest, false, 1, longest.substr(0, 508)},
-      {"512 bytes, unterminated", tooLong.substr(0, 512), false, 0, ""},
+      {"511 characters", longest, Stored::Text, 1, longest.substr(0, 508)},
+      {"512 characters", tooLong, Stored::Text, 0, ""},
+      {"unterminated", "C:\\Vexilon\\Vexilon.exe %1", Stored::UnterminatedBytes, 1,
+       "C:\\Vexilon\\Vexilon.exe"},
+      {"511 bytes, unterminated", longest, Stored::UnterminatedBytes, 1, longest.substr(0, 508)},
+      {"512 bytes, unterminated", tooLong.substr(0, 512), Stored::UnterminatedBytes, 0, ""},
+      {"REG_EXPAND_SZ: 511 characters once expanded", "%VEXILON_TEST_LONG%.exe %1",
+       Stored::ExpandableText, 1, longest.substr(0, 508)},
+      {"REG_EXPAND_SZ: 512 characters once expanded", "%VEXILON_TEST_LONG%.exe  %1",
+       Stored::ExpandableText, 0, ""},
   };
+  // Expanded in the DLL's process, this one.
+  systemtest::ScopedEnvironment variable("VEXILON_TEST_LONG", longest.substr(0, 504));
   for (const PathCase& c : cases) {
-    Registration registration(c.commandLine, c.withTerminator);
+    Registration registration(c.commandLine, c.stored);
     // One byte more than the DLL may use, to catch a write past its 512.
     char path[VX_PATH_BUFFER_SIZE + 1];
     std::memset(path, '#', sizeof path);
@@ -114,22 +123,6 @@ TEST(StandinVersions, EachVariantCarriesTheVersionTheProbeReads) {
 }
 
 // ---- RunVexilon ---------------------------------------------------------------------------
-
-// Closes every stand-in still running when the guard ends: the copies the DLL started.
-class StandinsClosedAtEnd {
- public:
-  StandinsClosedAtEnd() = default;
-  ~StandinsClosedAtEnd() {
-    for (DWORD id : StandinProcesses()) {
-      HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-      if (process == nullptr) continue;
-      CloseStandin(process, id);
-      CloseHandle(process);
-    }
-  }
-  StandinsClosedAtEnd(const StandinsClosedAtEnd&) = delete;
-  StandinsClosedAtEnd& operator=(const StandinsClosedAtEnd&) = delete;
-};
 
 struct Dialog {
   std::string caption;

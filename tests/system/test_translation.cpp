@@ -16,37 +16,14 @@
 namespace {
 
 using systemtest::LoadedDll;
+using systemtest::RecordValue;
 using systemtest::Registration;
 using systemtest::ScopedEnvironment;
 using systemtest::ScratchDirectory;
 using systemtest::StandinPath;
+using systemtest::Workspace;
 
 constexpr char kFileOutPoison = 'P';
-
-// A sign document in a scratch directory that also receives the stand-in's records.
-class Workspace {
- public:
-  Workspace() : record_("VEXILON_STANDIN_RECORD", RecordDirectory()) {}
-
-  std::string Document(const std::string& name) const {
-    const std::string path = scratch_.Path() + name;
-    systemtest::WriteWholeFile(path, "VXN sample sign: FRONT\r\n");
-    return path;
-  }
-  // A record file the stand-in wrote; "" when there is none.
-  std::string Record(const char* name) const {
-    std::string bytes;
-    return systemtest::ReadWholeFile(scratch_.Path() + name, &bytes) ? bytes : "";
-  }
-  const std::string& Path() const { return scratch_.Path(); }
-
- private:
-  std::string RecordDirectory() const {
-    return scratch_.Path().substr(0, scratch_.Path().size() - 1);
-  }
-  ScratchDirectory scratch_;
-  ScopedEnvironment record_;
-};
 
 TranslationRequest NewRequest(const std::string& fileIn, double scale = 48.0,
                               double textSize = 12.7) {
@@ -69,15 +46,6 @@ bool FileOutUntouched(const TranslationRequest& request) {
 std::set<std::string> VxFiles() {
   const std::vector<std::string> names = systemtest::TempVxFiles();
   return {names.begin(), names.end()};
-}
-
-// The value of "key=" in the stand-in's start.txt.
-std::string StartValue(const std::string& start, const std::string& key) {
-  const std::string line = key + "=";
-  const std::size_t at = start.find(line);
-  if (at == std::string::npos) return "<missing>";
-  const std::size_t from = at + line.size();
-  return start.substr(from, start.find("\r\n", from) - from);
 }
 
 bool Exists(const std::string& path) {
@@ -123,9 +91,9 @@ TEST_F(Translation, TheApplicationFindsTheRequestStartedHiddenAndAnswers) {
   // Hidden, with one parameter: the quoted full name of a "VX" file in the temporary
   // directory, which is gone after the call.
   const std::string start = workspace.Record("start.txt");
-  EXPECT_EQ(StartValue(start, "show"), std::to_string(SW_HIDE));
-  EXPECT_EQ(StartValue(start, "argc"), "1");
-  const std::string arguments = StartValue(start, "arguments");
+  EXPECT_EQ(RecordValue(start, "show"), std::to_string(SW_HIDE));
+  EXPECT_EQ(RecordValue(start, "argc"), "1");
+  const std::string arguments = RecordValue(start, "arguments");
   const std::string prefix = "\"" + systemtest::TempDirectory() + "VX";
   ASSERT_GT(arguments.size(), prefix.size() + 1);
   EXPECT_EQ(arguments.substr(0, prefix.size()), prefix);

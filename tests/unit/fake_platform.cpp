@@ -19,6 +19,35 @@ constexpr std::uint32_t kResourceMagic = 0x52565846;  // "FXVR"
 
 std::string Text(const char* text) { return text == nullptr ? "<null>" : text; }
 
+// A wide text for the call record: code units up to 0x7F as they are, others as \u{hex}.
+std::string Text(const char16_t* text) {
+  if (text == nullptr) return "<null>";
+  std::string out;
+  for (; *text != 0; ++text) {
+    if (*text < 0x80) {
+      out += static_cast<char>(*text);
+    } else {
+      char escaped[12];
+      std::snprintf(escaped, sizeof escaped, "\\u{%X}", static_cast<unsigned>(*text));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Copies text with its terminator into buffer when it fits; returns its length, or 0
+// when it does not fit.
+template <class Char>
+std::uint32_t CopyIfFits(const std::basic_string<Char>& text, Char* buffer,
+                         std::uint32_t capacity) {
+  if (text.size() + 1 > capacity) return 0;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = 0;
+  return static_cast<std::uint32_t>(text.size());
+}
+
 template <class... Parts>
 std::string Join(const Parts&... parts) {
   std::string out;
@@ -28,9 +57,28 @@ std::string Join(const Parts&... parts) {
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
+           return LowerAscii(x) == LowerAscii(y);
          });
+}
+
+// %NAME% replaced by its value from the environment; "%NAME%" of an unknown name, and a
+// lone "%", stay as they are.
+std::string Expand(const std::string& text, const std::map<std::string, std::string>& environment) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t open = text.find('%', at);
+    const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+    if (close == std::string::npos) break;
+    out += text.substr(at, open - at);
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const auto found =
+        std::find_if(environment.begin(), environment.end(),
+                     [&](const auto& variable) { return SameIgnoringCase(variable.first, name); });
+    out += found != environment.end() ? found->second : text.substr(open, close - open + 1);
+    at = close + 1;
+  }
+  return out + text.substr(std::min(at, text.size()));
 }
 
 ProfileSection::iterator FindKey(ProfileSection& section, const std::string& key) {
@@ -68,6 +116,12 @@ const char* OpName(Op op) {
       return "DeleteFileNamed";
     case Op::PathExists:
       return "PathExists";
+    case Op::GetWideTempDirectory:
+      return "GetWideTempDirectory";
+    case Op::GetShortPath:
+      return "GetShortPath";
+    case Op::SpellInAnsi:
+      return "SpellInAnsi";
     case Op::OpenFileForWriting:
       return "OpenFileForWriting";
     case Op::WriteToFile:
@@ -78,6 +132,8 @@ const char* OpName(Op op) {
       return "WriteProfileText";
     case Op::ReadProfileText:
       return "ReadProfileText";
+    case Op::ExpandEnvironmentText:
+      return "ExpandEnvironmentText";
     case Op::VersionResourceSize:
       return "VersionResourceSize";
     case Op::ReadVersionResource:
@@ -133,6 +189,27 @@ World& Current() {
   return *g_current;
 }
 
+const std::u16string kUnspellableTempDirectory =
+    u"C:\\Users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp\\";
+const std::string kUnspellableTempBestFit = "C:\\Users\\Lukasz Z\xF3lc\\Temp\\";
+const std::string kUnspellableTempShortForm = "C:\\Users\\_UKA~1EP\\Temp\\";
+
+void World::SetUnspellableTempDirectory(bool withShortForm) {
+  tempDirectory = kUnspellableTempBestFit;
+  wideTempDirectory = kUnspellableTempDirectory;
+  if (withShortForm) shortPaths[kUnspellableTempDirectory] = Widen(kUnspellableTempShortForm);
+}
+
+std::string TempDirectoryOfLength(std::size_t length) {
+  return "C:\\" + std::string(length - 4, 't') + "\\";
+}
+
+std::u16string Widen(const std::string& ansi) {
+  std::u16string wide;
+  for (char c : ansi) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
 bool World::Enter(Op op, std::string args) {
   calls.push_back({op, std::move(args)});
   const int nth = ++callCounts_[op];
@@ -175,8 +252,8 @@ std::string World::Held(const std::set<std::string>& keep) const {
   return out.str();
 }
 
-void World::SetRegistration(const std::string& commandLine) {
-  classesRoot["Vexilon Sign\\shell\\open\\command"] = {true, commandLine + '\0'};
+void World::SetRegistration(const std::string& commandLine, platform::ValueType type) {
+  classesRoot["Vexilon Sign\\shell\\open\\command"] = {true, commandLine + '\0', type};
 }
 
 void World::AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
@@ -324,7 +401,7 @@ long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* k
   return 0;
 }
 
-long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
+long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type) {
   auto& world = Current();
   if (world.Enter(Op::QueryDefaultValue, std::to_string(*size))) return fake::kNotFound;
   const std::string* subKey = world.SubKeyOf(key);
@@ -334,6 +411,7 @@ long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size) {
   }
   const fake::RegistryValue* value = &world.classesRoot.at(*subKey);
   if (!value->present) return fake::kNotFound;
+  *type = value->type;
   if (value->bytes.size() > *size) {
     *size = static_cast<std::uint32_t>(value->bytes.size());
     return fake::kMoreData;
@@ -427,6 +505,36 @@ bool PathExists(const char* path) {
   return world.files.count(path) > 0 || world.directories.count(path) > 0;
 }
 
+std::uint32_t GetWideTempDirectory(std::uint32_t capacity, WideChar* buffer) {
+  auto& world = Current();
+  if (world.Enter(Op::GetWideTempDirectory, std::to_string(capacity))) return 0;
+  const std::u16string dir = world.wideTempDirectory.value_or(fake::Widen(world.tempDirectory));
+  if (dir.size() + 1 > capacity) return static_cast<std::uint32_t>(dir.size() + 1);
+  return fake::CopyIfFits(dir, buffer, capacity);
+}
+
+std::uint32_t GetShortPath(const WideChar* path, WideChar* buffer, std::uint32_t capacity) {
+  auto& world = Current();
+  if (world.Enter(Op::GetShortPath, fake::Join(Text(path), std::to_string(capacity)))) return 0;
+  const auto found = world.shortPaths.find(path);
+  if (found == world.shortPaths.end()) return 0;
+  const std::u16string& shortForm = found->second;
+  if (shortForm.size() + 1 > capacity) return static_cast<std::uint32_t>(shortForm.size() + 1);
+  return fake::CopyIfFits(shortForm, buffer, capacity);
+}
+
+std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capacity) {
+  auto& world = Current();
+  if (world.Enter(Op::SpellInAnsi, fake::Join(Text(text), std::to_string(capacity)))) return 0;
+  std::string spelled;
+  for (const WideChar* c = text; *c != 0; ++c) {
+    if (*c > 0xFF) return 0;  // beyond the fake's code page
+    spelled += static_cast<char>(*c);
+  }
+  if (spelled.size() >= kWidePathCapacity) return 0;
+  return fake::CopyIfFits(spelled, buffer, capacity);
+}
+
 FileHandle OpenFileForWriting(const char* name) {
   auto& world = Current();
   if (world.Enter(Op::OpenFileForWriting, Text(name))) return kInvalidFile;
@@ -493,6 +601,16 @@ std::uint32_t ReadProfileText(const char* section, const char* key, const char* 
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<std::uint32_t>(n);
+}
+
+std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_t capacity) {
+  auto& world = Current();
+  if (world.Enter(Op::ExpandEnvironmentText, fake::Join(Text(text), std::to_string(capacity)))) {
+    return 0;
+  }
+  const std::string expanded = fake::Expand(text, world.environment);
+  fake::CopyIfFits(expanded, buffer, capacity);
+  return static_cast<std::uint32_t>(expanded.size() + 1);
 }
 
 std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {

@@ -34,11 +34,15 @@ enum class Op {
   CreateTempFile,
   DeleteFileNamed,
   PathExists,
+  GetWideTempDirectory,
+  GetShortPath,
+  SpellInAnsi,
   OpenFileForWriting,
   WriteToFile,
   CloseFile,
   WriteProfileText,
   ReadProfileText,
+  ExpandEnvironmentText,
   VersionResourceSize,
   ReadVersionResource,
   QueryVersionValue,
@@ -87,6 +91,7 @@ struct MessageBox {
 struct RegistryValue {
   bool present = true;  // false: the key exists but has no default value
   std::string bytes;
+  platform::ValueType type = platform::ValueType::Text;
 };
 
 // A version resource: sub-block name → the value's bytes and the length the query reports.
@@ -124,7 +129,14 @@ class World {
   std::intptr_t shellResult = 42;                    // what ShellOpen answers
   std::vector<ShellStart> shellStarts;
   std::vector<MessageBox> messageBoxes;
+  // The temporary directory: GetTempDirectory gives tempDirectory; GetWideTempDirectory
+  // gives wideTempDirectory, or, when that is not set, tempDirectory read as Latin-1.
   std::string tempDirectory = "C:\\Temp\\";
+  std::optional<std::u16string> wideTempDirectory;
+  // Existing paths and their short forms; GetShortPath fails for a path not listed.
+  std::map<std::u16string, std::u16string> shortPaths;
+  // The process's environment, for ExpandEnvironmentText (names compared ignoring case).
+  std::map<std::string, std::string> environment;
   std::map<std::string, std::string> files;  // name → bytes (temporary files included)
   std::map<std::string, Profile> profiles;   // name → profile contents
   std::set<std::string> directories;         // paths where a directory exists
@@ -166,11 +178,16 @@ class World {
   std::string Held(const std::set<std::string>& keep = {}) const;
 
   // ---- Set-up helpers ----
-  // Registers the application's command line as a terminated text.
-  void SetRegistration(const std::string& commandLine);
+  // Registers the application's command line as a terminated text of the type.
+  void SetRegistration(const std::string& commandLine,
+                       platform::ValueType type = platform::ValueType::Text);
   // A program file with a version resource: translation entry, then "FileVersion".
   void AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                   const std::optional<std::string>& fileVersion);
+  // A temporary directory whose name has letters the fake's code page lacks
+  // (kUnspellableTempDirectory), GetTempDirectory giving its best-fit spelling, which names
+  // another folder; withShortForm gives it the short form kUnspellableTempShortForm.
+  void SetUnspellableTempDirectory(bool withShortForm);
   // A profile value, as if the file held it.
   void SetProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value);
@@ -205,5 +222,18 @@ class World {
 
 // The world in force; a test that uses the platform must have made one.
 World& Current();
+
+// "C:\Users\Łukasz Żółć\Temp\", its best-fit ANSI spelling and its short form.
+extern const std::u16string kUnspellableTempDirectory;
+extern const std::string kUnspellableTempBestFit;
+extern const std::string kUnspellableTempShortForm;
+
+// A temporary directory text of exactly length characters (at least 4), its trailing
+// backslash counted.
+std::string TempDirectoryOfLength(std::size_t length);
+
+// The fake's ANSI code page: Latin-1. Bytes widen to the code units of the same value;
+// code units above 0xFF have no spelling in it.
+std::u16string Widen(const std::string& ansi);
 
 }  // namespace fake

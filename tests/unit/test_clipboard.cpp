@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,22 +240,54 @@ TEST(ClipboardCapture, AFileNotWrittenWholeIsRemoved) {
   }
 }
 
-TEST(ClipboardCapture, WithoutATemporaryDirectoryNothingIsMade) {
+TEST(ClipboardCapture, MakesItsFileInTheTemporaryDirectoryTheDllCanName) {
   struct Case {
     const char* what;
-    bool fails;
+    std::function<void(fake::World&)> arrange;
     std::string directory;
   };
   const Case cases[] = {
-      {"the directory cannot be read", true, "C:\\Temp\\"},
-      {"the directory does not fit 260 bytes", false, "C:\\" + std::string(257, 'd')},
+      {"246 characters", [](fake::World& w) { w.tempDirectory = fake::TempDirectoryOfLength(246); },
+       fake::TempDirectoryOfLength(246)},
+      {"outside the code page: the short form",
+       [](fake::World& w) { w.SetUnspellableTempDirectory(true); },
+       fake::kUnspellableTempShortForm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fake::World world;
     world.clipboard[kFormat].bytes = Counted("data");
-    world.tempDirectory = c.directory;
-    if (c.fails) world.failAlways.insert(Op::GetTempDirectory);
+    c.arrange(world);
+    HostName name;
+
+    ASSERT_EQ(Capture(name), 1);
+    EXPECT_EQ(world.CallsOf(Op::CreateTempFile), std::vector<std::string>{c.directory + "|VX"});
+    EXPECT_EQ(std::string(name.text), c.directory + "VX1.tmp");
+    EXPECT_EQ(world.files.at(name.text), "data");
+    EXPECT_EQ(world.Held({name.text}), "");
+  }
+}
+
+TEST(ClipboardCapture, WithoutAUsableTemporaryDirectoryNothingIsMade) {
+  struct Case {
+    const char* what;
+    std::function<void(fake::World&)> arrange;
+  };
+  const Case cases[] = {
+      {"the directory cannot be read",
+       [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); }},
+      {"the directory does not fit 260 bytes",
+       [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(257, 'd'); }},
+      {"247 characters: a name would not fit",
+       [](fake::World& w) { w.tempDirectory = fake::TempDirectoryOfLength(247); }},
+      {"outside the code page, without a short form",
+       [](fake::World& w) { w.SetUnspellableTempDirectory(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::World world;
+    world.clipboard[kFormat].bytes = Counted("data");
+    c.arrange(world);
     HostName name;
 
     EXPECT_EQ(Capture(name), 0);

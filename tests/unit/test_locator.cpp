@@ -135,19 +135,75 @@ TEST(Locator, TerminatesWhatTheRegistryWroteAndReadsNoFurther) {
   }
 }
 
-TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
-  for (int k = 1;; ++k) {
+TEST(Locator, ExpandsAnExpandableRegistrationBeforeTheCut) {
+  using platform::ValueType;
+  struct Case {
+    const char* name;
+    std::string commandLine;
+    ValueType type;
+    int result;
+    std::string path;  // on result 1
+  };
+  // %LONG% stands for 501 characters: "C:\%LONG%\V1.exe" expands to 511 characters.
+  const std::string longValue(501, 'v');
+  const std::string longest = "C:\\" + longValue + "\\V1.exe";
+  ASSERT_EQ(longest.size(), 511u);
+  const Case cases[] = {
+      {"%ProgramFiles%", "%ProgramFiles%\\Vexilon\\Vexilon.exe %1", ValueType::ExpandableText, 1,
+       "C:\\Program Files\\Vexilon\\Vexilon.exe"},
+      {"REG_SZ is used as it is", "%ProgramFiles%\\Vexilon\\Vexilon.exe %1", ValueType::Text, 1,
+       "%ProgramFiles%\\Vexilon\\Vexilon.exe"},
+      {"other types are used as they are", "%ProgramFiles%\\V.exe %1", ValueType::Other, 1,
+       "%ProgramFiles%\\V.exe"},
+      {"the .exe comes from a variable", "%VEXILON% %1", ValueType::ExpandableText, 1,
+       "C:\\Vexilon\\Vexilon.exe"},
+      {"an unknown variable stays", "%NOSUCH%\\Vexilon.exe %1", ValueType::ExpandableText, 1,
+       "%NOSUCH%\\Vexilon.exe"},
+      {"quoted: the quotation mark stays", "\"%ProgramFiles%\\V.exe\" \"%1\"",
+       ValueType::ExpandableText, 1, "\"C:\\Program Files\\V.exe"},
+      {"expands to 511 characters", "C:\\%LONG%\\V1.exe", ValueType::ExpandableText, 1, longest},
+      {"expands to 512 characters", "C:\\%LONG%\\V12.exe", ValueType::ExpandableText, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fake::World world;
-    world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
-    world.failFailableCall = k;
+    world.environment = {{"PROGRAMFILES", "C:\\Program Files"},
+                         {"Vexilon", "C:\\Vexilon\\Vexilon.exe"},
+                         {"LONG", longValue}};
+    world.SetRegistration(c.commandLine, c.type);
     PathBuffer path;
-    const int result = GetVexilonPath(path.bytes);
-    EXPECT_EQ(world.Held(), "") << "fail call " << k;
-    if (!world.injectedFailure) {
-      EXPECT_EQ(result, 1);
-      break;
+    EXPECT_EQ(GetVexilonPath(path.bytes), c.result);
+    if (c.result == 1) {
+      EXPECT_EQ(std::string(path.bytes), c.path);
     }
-    EXPECT_EQ(result, 0) << "fail call " << k;
+    const bool expandable = c.type == ValueType::ExpandableText;
+    EXPECT_EQ(
+        world.CallsOf(fake::Op::ExpandEnvironmentText),
+        expandable ? std::vector<std::string>{c.commandLine + "|513"} : std::vector<std::string>{});
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
+TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
+  for (const platform::ValueType type :
+       {platform::ValueType::Text, platform::ValueType::ExpandableText}) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE("fail call " + std::to_string(k));
+      fake::World world;
+      world.environment["VEXILON"] = "C:\\Vexilon";
+      world.SetRegistration("%VEXILON%\\Vexilon.exe %1", type);
+      world.failFailableCall = k;
+      PathBuffer path;
+      const int result = GetVexilonPath(path.bytes);
+      EXPECT_EQ(world.Held(), "");
+      if (!world.injectedFailure) {
+        EXPECT_EQ(result, 1);
+        EXPECT_STREQ(path.bytes, type == platform::ValueType::Text ? "%VEXILON%\\Vexilon.exe"
+                                                                   : "C:\\Vexilon\\Vexilon.exe");
+        break;
+      }
+      EXPECT_EQ(result, 0);
+    }
   }
 }
 

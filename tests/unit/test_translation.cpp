@@ -353,6 +353,13 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
          s.world.SetRegistration(std::string("\"") + kProgram + "\" \"%1\"");
        },
        NoAccess(std::string("\"") + kProgram), false},
+      {"an expandable registration: the message names the expanded path",
+       [](Scene& s) {
+         s.world.environment["ProgramFiles"] = "C:\\Program Files";
+         s.world.SetRegistration("%ProgramFiles%\\Vexilon\\vexilon.exe %1",
+                                 platform::ValueType::ExpandableText);
+       },
+       NoAccess("C:\\Program Files\\Vexilon\\vexilon.exe"), false},
       {"the shell answers 32", shellAnswers(32), kStartFailed, true},
       {"the shell answers a negative number", shellAnswers(-1), kStartFailed, true},
   };
@@ -438,24 +445,62 @@ TEST(Translation, ReadsFileInOnlyWithinItsField) {
   EXPECT_EQ(scene.request.HasError, 0);
 }
 
+using fake::TempDirectoryOfLength;
+
+TEST(Translation, MakesItsFileInTheTemporaryDirectoryTheDllCanName) {
+  const struct {
+    const char* name;
+    std::function<void(fake::World&)> arrange;
+    std::string directory;
+  } cases[] = {
+      {"246 characters", [](fake::World& w) { w.tempDirectory = TempDirectoryOfLength(246); },
+       TempDirectoryOfLength(246)},
+      {"outside the code page: the short form",
+       [](fake::World& w) { w.SetUnspellableTempDirectory(true); },
+       fake::kUnspellableTempShortForm},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.Install();
+    scene.AnswerOnStart({kTranslated, "", "Yes"});
+    c.arrange(scene.world);
+
+    EXPECT_EQ(scene.Run(), 1);
+    EXPECT_STREQ(scene.request.FileOut, kTranslated);
+    EXPECT_EQ(scene.world.CallsOf(Op::CreateTempFile),
+              std::vector<std::string>{c.directory + "|VX"});
+    ASSERT_EQ(scene.world.shellStarts.size(), 1u);
+    EXPECT_EQ(scene.world.shellStarts[0].parameters, "\"" + c.directory + "VX1.tmp\"");
+    EXPECT_EQ(scene.world.Held(), "");
+  }
+}
+
 struct NoFileCase {
   const char* name;
   std::function<void(fake::World&)> arrange;
   std::string message;
+  bool fileAsked;  // whether a temporary file was asked for
 };
 
 TEST(Translation, StartsNothingWithoutATransmissionFile) {
   const char noDirectory[] =
       "Unable to translate .VXN file at this time.  The temporary directory cannot be found.";
+  const std::string noFile =
+      "Unable to translate .VXN file at this time.  No transmission file can be made in ";
   const NoFileCase cases[] = {
       {"no temporary directory", [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); },
-       noDirectory},
+       noDirectory, false},
       {"temporary directory longer than its buffer",
-       [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(300, 't') + "\\"; },
-       noDirectory},
+       [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(300, 't') + "\\"; }, noDirectory,
+       false},
+      {"temporary directory outside the code page, without a short form",
+       [](fake::World& w) { w.SetUnspellableTempDirectory(false); }, noDirectory, false},
+      {"temporary directory of 247 characters: a name would not fit",
+       [](fake::World& w) { w.tempDirectory = TempDirectoryOfLength(247); },
+       (noFile + TempDirectoryOfLength(247)).substr(0, 255), false},
       {"no temporary file", [](fake::World& w) { w.failAlways.insert(Op::CreateTempFile); },
-       "Unable to translate .VXN file at this time.  No transmission file can be made in "
-       "C:\\Temp\\."},
+       noFile + "C:\\Temp\\.", true},
   };
   for (const NoFileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,6 +512,7 @@ TEST(Translation, StartsNothingWithoutATransmissionFile) {
     EXPECT_EQ(scene.Message(), c.message);
     EXPECT_EQ(scene.request.HasError, 1);
     EXPECT_TRUE(scene.FileOutUntouched());
+    EXPECT_EQ(scene.world.CountOf(Op::CreateTempFile), c.fileAsked ? 1 : 0);
     EXPECT_EQ(scene.world.CountOf(Op::WriteProfileText), 0);
     EXPECT_TRUE(scene.world.shellStarts.empty());
     EXPECT_EQ(scene.world.CountOf(Op::DeleteFileNamed), 0);

@@ -64,7 +64,8 @@ const char usageText[] =
     "  VEXILON_STANDIN_DELAY_MS    milliseconds to wait before answering a\r\n"
     "                              transmission\r\n"
     "  VEXILON_STANDIN_RECORD      a directory; on every start the stand-in writes\r\n"
-    "      start.txt          lines pid=<n>, show=<wShowWindow, or -1 when\r\n"
+    "      start.txt          lines pid=<n>, program=<this program file's path,\r\n"
+    "                         as started>, show=<wShowWindow, or -1 when\r\n"
     "                         STARTF_USESHOWWINDOW is not set>, argc=<arguments\r\n"
     "                         after the program name>, arguments=<raw command\r\n"
     "                         line after the program name>\r\n"
@@ -181,9 +182,12 @@ void recordStart(const Record& record, const char* tail, int argc) {
   startup.cb = sizeof startup;
   GetStartupInfoA(&startup);
   int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : -1;
-  record.replace("start.txt", "pid=" + std::to_string(GetCurrentProcessId()) + "\r\n" + "show=" +
-                                  std::to_string(show) + "\r\n" + "argc=" + std::to_string(argc) +
-                                  "\r\n" + "arguments=" + tail + "\r\n");
+  char program[MAX_PATH * 4] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program - 1);
+  record.replace("start.txt", "pid=" + std::to_string(GetCurrentProcessId()) + "\r\n" +
+                                  "program=" + program + "\r\n" + "show=" + std::to_string(show) +
+                                  "\r\n" + "argc=" + std::to_string(argc) + "\r\n" +
+                                  "arguments=" + tail + "\r\n");
 }
 
 // Standard output also for a GUI program: a redirected handle when there is

@@ -1,0 +1,42 @@
+#include "temp_directory.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+bool Fits(std::uint32_t length, std::size_t capacity) { return length != 0 && length < capacity; }
+
+// The ANSI text of a directory whose wide spelling the code page lacks: its short form,
+// when that is spelt exactly. Returns its length, 0 when there is none.
+std::uint32_t SpellShortForm(const WideChar* wide, char (&directory)[kTempDirectoryCapacity]) {
+  WideChar shortForm[kWidePathCapacity];
+  if (!Fits(GetShortPath(wide, shortForm, kWidePathCapacity), kWidePathCapacity)) return 0;
+  return SpellInAnsi(shortForm, directory, kTempDirectoryCapacity);
+}
+
+}  // namespace
+
+TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity]) {
+  directory[0] = '\0';
+  WideChar wide[kWidePathCapacity];
+  if (!Fits(GetWideTempDirectory(kWidePathCapacity, wide), kWidePathCapacity)) {
+    return TempDirectoryStatus::Missing;
+  }
+  // Only an exact spelling names the directory: a best-fit one ("Lukasz" for "Łukasz")
+  // names another folder, or none.
+  std::uint32_t length = SpellInAnsi(wide, directory, kTempDirectoryCapacity);
+  if (length != 0) {
+    length = GetTempDirectory(kTempDirectoryCapacity, directory);
+    if (!Fits(length, kTempDirectoryCapacity)) length = 0;
+  } else {
+    length = SpellShortForm(wide, directory);
+  }
+  if (length == 0) {
+    directory[0] = '\0';
+    return TempDirectoryStatus::Missing;
+  }
+  return FitsTempFileName(length) ? TempDirectoryStatus::Usable : TempDirectoryStatus::TooLong;
+}
+
+}  // namespace platform
