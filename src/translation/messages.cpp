@@ -29,7 +29,7 @@ void FormatOldVersionMessage(Field& field, float version) {
       std::to_chars(text, text + sizeof text - 1, static_cast<double>(version),
                     std::chars_format::fixed, kVersionDecimals);
   *(written.ec == std::errc() ? written.ptr : text) = '\0';
-  FormatMessage(field, kOldVersionMessage, text);
+  ComposeMessage(field, kOldVersionMessage, text);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void SetMessage(Field& field, const char* text) {
   (void)std::snprintf(field, sizeof field, "%s", text);
 }
 
-void FormatMessage(Field& field, const char* format, const char* inserted) {
+void ComposeMessage(Field& field, const char* format, const char* inserted) {
   (void)std::snprintf(field, sizeof field, format, inserted);
 }
 
@@ -47,7 +47,7 @@ void ComposeRefusal(float version, const char* programPath, bool somethingAtPath
   if (version != application::kNoVersion) {
     FormatOldVersionMessage(message, version);
   } else {
-    FormatMessage(message, somethingAtPath ? kNotFoundMessage : kNoAccessMessage, programPath);
+    ComposeMessage(message, somethingAtPath ? kNotFoundMessage : kNoAccessMessage, programPath);
   }
 }
 

@@ -29,7 +29,7 @@ constexpr char kNoTransmissionFileMessage[] =
 void SetMessage(Field& field, const char* text);
 
 // Puts format into field with its one %s replaced by inserted, cut to the field.
-void FormatMessage(Field& field, const char* format, const char* inserted);
+void ComposeMessage(Field& field, const char* format, const char* inserted);
 
 // The message for a program that VersionGate refuses, cut to the field: the old-version
 // message with the version to two decimal places (a full stop whatever the locale); for a

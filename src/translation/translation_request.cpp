@@ -46,7 +46,7 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
       SetMessage(request.ErrorMessage, kNoTempDirectoryMessage);
       return;
     case TransmissionFile::Creation::NoFile:
-      FormatMessage(request.ErrorMessage, kNoTransmissionFileMessage, file.TempDirectory());
+      ComposeMessage(request.ErrorMessage, kNoTransmissionFileMessage, file.TempDirectory());
       return;
     case TransmissionFile::Creation::Made:
       break;

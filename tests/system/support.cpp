@@ -128,6 +128,8 @@ MadeFolder::~MadeFolder() {
 ScopedTempDirectory::ScopedTempDirectory(const std::wstring& folder)
     : folder_(folder), tmp_(L"TMP", folder), temp_(L"TEMP", folder) {}
 
+std::wstring FolderOfLength(std::size_t length) { return L"C:\\" + std::wstring(length - 4, L't'); }
+
 std::string TempDirectory() {
   char path[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof path, path);

@@ -104,6 +104,13 @@ class ScopedTempDirectory {
   ScopedEnvironment temp_;
 };
 
+// A folder whose text, with a trailing backslash, has length characters.
+std::wstring FolderOfLength(std::size_t length);
+
+// "C:\users\Łukasz Żółć\Temp": a temporary directory that cp1252 cannot spell.
+inline const std::wstring kPolishTemp =
+    L"C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp";
+
 // The temporary directory, with a trailing backslash.
 std::string TempDirectory();
 

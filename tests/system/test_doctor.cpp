@@ -101,7 +101,10 @@ class Scene {
   const std::string& Scratch() const { return scratch_.Path(); }
   const std::string& TempDirectory() const { return tempDirectory_; }
 
-  void Register(const std::string& commandLine) { registration_.emplace(commandLine); }
+  void Register(const std::string& commandLine,
+                Registration::Stored stored = Registration::Stored::Text) {
+    registration_.emplace(commandLine, stored);
+  }
   void Unregister() { registration_.emplace(); }
 
   // A folder of the scratch directory with a copy of the stand-in in it; its path.
@@ -124,6 +127,14 @@ class Scene {
     SetEnvironment("TEMP", directory);
   }
 
+  // A temporary directory, made for the scene, that vexhost sees.
+  void UseTempDirectory(const std::wstring& folder) {
+    temp_ = std::make_unique<systemtest::ScopedTempDirectory>(folder);
+    wchar_t shortForm[MAX_PATH] = {};
+    GetShortPathNameW(folder.c_str(), shortForm, MAX_PATH);
+    tempDirectory_ = systemtest::Narrow(shortForm) + "\\";
+  }
+
   void WriteSettings(const std::string& text) { EXPECT_TRUE(settings_.Write(text)); }
 
   void StartStandin(WORD show) { running_ = std::make_unique<systemtest::RunningStandin>(show); }
@@ -144,6 +155,7 @@ class Scene {
   systemtest::SettingsFile settings_;
   std::optional<Registration> registration_;
   std::vector<std::unique_ptr<ScopedEnvironment>> environment_;
+  std::unique_ptr<systemtest::ScopedTempDirectory> temp_;
   std::unique_ptr<systemtest::RunningStandin> running_;
 };
 
@@ -165,6 +177,15 @@ struct Row {
 
 void RegisterStandin(Scene& scene) { scene.Register(StandinPath() + " %1"); }
 
+void RegisterQuoted(Scene& scene) { scene.Register("\"" + StandinPath() + "\" \"%1\""); }
+
+// The stand-in registered through a variable that vexhost's environment sets.
+void RegisterWithVariable(Scene& scene, Registration::Stored stored) {
+  const std::string bin = BinDirectory();
+  scene.SetEnvironment("VEXILON_DOCTOR_HOME", bin.substr(0, bin.size() - 1));
+  scene.Register("%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1", stored);
+}
+
 const Row kRows[] = {
     {"installed and working",
      RegisterStandin,
@@ -180,22 +201,25 @@ const Row kRows[] = {
       {"registration", "reg add \"HKLM\\Software\\Classes\\Vexilon Sign\\shell\\open\\command\""},
       {"running-copy", "Unable to run Vexilon on this computer."}}},
     {"a quoted registration",
-     [](Scene& scene) { scene.Register("\"" + StandinPath() + "\" \"%1\""); },
+     RegisterQuoted,
      kExitFailed,
      {"ok", "FAIL", "FAIL", "warn", "ok", "ok", nullptr},
      {{"registration", "quotation marks"},
       {"registration", "vexilon-standin.exe \\\"%1\\\"\" /f"},
       {"program", "Cannot access Vexilon at \""}}},
+    {"a REG_EXPAND_SZ registration",
+     [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::ExpandableText); },
+     kExitOk,
+     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {{"registration", "REG_EXPAND_SZ '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1'"},
+      {"registration", "which the DLL expands"},
+      {"program", "vexilon-standin.exe': a 32-bit Windows program"}}},
     {"a REG_SZ registration with a variable",
-     [](Scene& scene) {
-       const std::string bin = BinDirectory();
-       scene.SetEnvironment("VEXILON_DOCTOR_HOME", bin.substr(0, bin.size() - 1));
-       scene.Register("%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1");
-     },
+     [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::Text); },
      kExitFailed,
      {"ok", "FAIL", "FAIL", "warn", "ok", "ok", nullptr},
      {{"registration", "keeps %VEXILON_DOCTOR_HOME% unexpanded"},
-      {"registration", "Register the expanded path"},
+      {"registration", "Store the command line as REG_EXPAND_SZ, which the DLL expands"},
       {"program", "nothing at '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe'"}}},
     {"a folder at the program path",
      [](Scene& scene) {
@@ -246,6 +270,37 @@ const Row kRows[] = {
      kExitFailed,
      {"ok", "ok", "ok", "ok", "FAIL", "ok", nullptr},
      {{"temp-directory", "does not exist"}}},
+    {"a temporary directory of 246 characters",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.UseTempDirectory(systemtest::FolderOfLength(246));
+     },
+     kExitOk,
+     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {{"temp-directory",
+       "(246 characters, at most 246 for temporary files); a \"VX\" temporary "
+       "file was made and deleted there"}}},
+    {"a temporary directory of 247 characters",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.UseTempDirectory(systemtest::FolderOfLength(247));
+     },
+     kExitFailed,
+     {"ok", "ok", "ok", "ok", "FAIL", "ok", nullptr},
+     {{"temp-directory", "too long for a temporary file's name"},
+      {"temp-directory", "No transmission file can be made in C:\\ttt"},
+      {"temp-directory", "at most 246 characters"}}},
+    {"a temporary directory outside the code page",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.UseTempDirectory(systemtest::kPolishTemp);
+     },
+     kExitOk,
+     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {{"temp-directory",
+       u8"cannot spell the directory, 'C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp\\'"},
+      {"temp-directory", "so the DLL takes its short form"},
+      {"temp-directory", "temporary file was made and deleted there"}}},
     {"vexilon.ini holding 12pt",
      [](Scene& scene) {
        RegisterStandin(scene);
@@ -413,23 +468,34 @@ TEST(Doctor, TellsEachSetUpApart) {
   }
 }
 
-// The command that the fix of a quoted registration gives, run as it stands, makes the
+// The command that the fix of a registration gives, run as it stands, makes the
 // registration one that the DLL can use.
-TEST(Doctor, TheFixOfAQuotedRegistrationMendsIt) {
-  Scene scene;
-  scene.Register("\"" + StandinPath() + "\" \"%1\"");
-  const Report broken = ParseJson(RunVexhost({"doctor", "--json"}).output);
-  const std::string registration = broken.Text("registration");
-  const std::string fix = registration.substr(registration.find('\n') + 1);
-  const std::size_t command = fix.find("reg add ");
-  ASSERT_NE(command, std::string::npos) << fix;
-  EXPECT_EQ(RunProgram(fix.substr(command)).exitCode, 0u) << fix;
+TEST(Doctor, TheFixOfARegistrationMendsIt) {
+  const struct {
+    const char* name;
+    void (*setUp)(Scene& scene);
+  } cases[] = {
+      {"a quoted registration", RegisterQuoted},
+      {"a REG_SZ registration with a variable",
+       [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::Text); }},
+  };
+  std::vector<std::pair<std::string, std::string>> allOk;
+  for (std::size_t i = 0; i + 1 < kCheckCount; ++i) allOk.emplace_back(kChecks[i], "ok");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    c.setUp(scene);
+    const std::string registration =
+        ParseJson(RunVexhost({"doctor", "--json"}).output).Text("registration");
+    const std::string fix = registration.substr(registration.find('\n') + 1);
+    const std::size_t command = fix.find("reg add ");
+    ASSERT_NE(command, std::string::npos) << fix;
+    EXPECT_EQ(RunProgram(fix.substr(command)).exitCode, 0u) << fix;
 
-  const Outcome mended = RunVexhost({"doctor", "--json"});
-  EXPECT_EQ(mended.exitCode, kExitOk) << mended.output;
-  std::vector<std::pair<std::string, std::string>> expected;
-  for (std::size_t i = 0; i + 1 < kCheckCount; ++i) expected.emplace_back(kChecks[i], "ok");
-  EXPECT_EQ(ParseJson(mended.output).statuses, expected) << mended.output;
+    const Outcome mended = RunVexhost({"doctor", "--json"});
+    EXPECT_EQ(mended.exitCode, kExitOk) << mended.output;
+    EXPECT_EQ(ParseJson(mended.output).statuses, allOk) << mended.output;
+  }
 }
 
 // On 64-bit Windows the registration check says whether the 32-bit view, which the DLL

@@ -4,7 +4,9 @@
 
 #include "doctor.h"
 #include "platform/platform.h"
+#include "platform/temp_directory.h"
 #include "services/font_base.h"
+#include "translation/messages.h"
 
 namespace doctor {
 namespace {
@@ -30,44 +32,86 @@ bool HasProfileKey(const char* section, const char* key, const char* file) {
 }  // namespace
 
 Check CheckTempDirectory(const Findings& /*findings*/) {
+  using platform::kLongestTempDirectory;
   Check check("temp-directory");
+  const std::string setTemp = "Set TEMP and TMP to a folder of the user's that exists";
+
+  wchar_t wide[platform::kWidePathCapacity] = {};
+  const DWORD wideLength = GetTempPathW(platform::kWidePathCapacity, wide);
+  char ansi[platform::kTempDirectoryCapacity] = {};
+  const DWORD ansiLength = GetTempPathA(sizeof ansi, ansi);
+  // The directory the DLL takes, by its own rule.
   char directory[platform::kTempDirectoryCapacity] = {};
-  const DWORD length = GetTempPathA(sizeof directory, directory);
-  if (length == 0 || length >= sizeof directory) {
+  const platform::TempDirectoryStatus status = platform::FindTempDirectory(directory);
+  const std::string shown = FromAnsi(directory);
+
+  if (wideLength == 0 || wideLength >= platform::kWidePathCapacity) {
     check.status = Status::Fail;
-    check.found = length == 0 ? "GetTempPathA gives no temporary directory"
-                              : Format("GetTempPathA needs %lu bytes, more than the DLL's %u",
-                                       length, static_cast<unsigned>(sizeof directory));
-    check.fix = "Set TEMP and TMP to a folder of the user's that exists, with a short path.";
+    check.found = "GetTempPathW gives no temporary directory that fits in " +
+                  Format("%u characters", static_cast<unsigned>(platform::kWidePathCapacity - 1));
+    check.fix = setTemp + ", with a short path.";
     return check;
   }
-  const std::string shown = FromAnsi(directory, length);
-  check.found = Format("GetTempPathA gives '%s' (%lu characters)", shown.c_str(), length);
+  check.found = Format("GetTempPathA gives '%s' (%lu characters, at most %u for temporary files)",
+                       FromAnsi(ansi, ansiLength < sizeof ansi ? ansiLength : 0).c_str(),
+                       ansiLength, static_cast<unsigned>(kLongestTempDirectory));
+  const bool spelt = status != platform::TempDirectoryStatus::Missing && ansiLength < sizeof ansi &&
+                     std::strcmp(directory, ansi) == 0;
+  if (!spelt) {
+    check.found += "; the ANSI code page cannot spell the directory, '" + FromWide(wide) + "'";
+  }
+  if (status == platform::TempDirectoryStatus::Missing) {
+    check.status = Status::Fail;
+    check.found += Format(
+        ", nor has it a short form that it can spell: the DLL finds no "
+        "temporary directory, and a translation answers \"%s\"",
+        translation::kNoTempDirectoryMessage);
+    check.fix = setTemp + " and whose path the ANSI code page can spell, such as C:\\Temp.";
+    return check;
+  }
+  if (!spelt) check.found += ", so the DLL takes its short form, '" + shown + "'";
+
+  translation::Field noFile;
+  translation::ComposeMessage(noFile, translation::kNoTransmissionFileMessage, directory);
+  const std::string refusal = Format("a translation answers \"%s\"", FromAnsi(noFile).c_str());
+  if (status == platform::TempDirectoryStatus::TooLong) {
+    check.status = Status::Fail;
+    check.found += Format(
+        "; at %u characters it is too long for a temporary file's name, so the "
+        "DLL makes none: %s, and a clipboard capture fails",
+        static_cast<unsigned>(std::strlen(directory)), refusal.c_str());
+    check.fix = setTemp + Format(", with a path of at most %u characters.",
+                                 static_cast<unsigned>(kLongestTempDirectory));
+    return check;
+  }
   if (!IsDirectory(directory)) {
     check.status = Status::Fail;
-    check.found += ", which does not exist";
-    check.fix = "Create the folder " + shown +
-                ", or set TEMP and TMP to a folder of the user's that exists.";
+    check.found += "; '" + shown + "' does not exist: " + refusal;
+    check.fix = "Create the folder '" + shown +
+                "', or set TEMP and TMP to a folder of the "
+                "user's that exists.";
     return check;
   }
 
+  // The length was checked: Windows refuses, and Wine overruns, a longer directory.
   char name[platform::kTempNameCapacity] = {};
   if (GetTempFileNameA(directory, platform::kTempFilePrefix, 0, name) == 0) {
     check.status = Status::Fail;
-    check.found += Format(", but no \"%s\" temporary file can be made there (%s)",
-                          platform::kTempFilePrefix, ErrorText(GetLastError()).c_str());
-    check.fix = "Give the user the right to create files in " + shown +
-                ", or set TEMP and TMP to a folder where they can.";
+    check.found +=
+        Format("; no \"%s\" temporary file can be made in '%s' (%s): %s", platform::kTempFilePrefix,
+               shown.c_str(), ErrorText(GetLastError()).c_str(), refusal.c_str());
+    check.fix = "Give the user the right to create files in '" + shown + "', or " +
+                "set TEMP and TMP to a folder where they can.";
     return check;
   }
   if (DeleteFileA(name)) {
-    check.found += Format(": a \"%s\" temporary file was made and deleted there ('%s')",
+    check.found += Format("; a \"%s\" temporary file was made and deleted there ('%s')",
                           platform::kTempFilePrefix, FromAnsi(name).c_str());
   } else {
     check.status = Status::Warn;
-    check.found += Format(": a \"%s\" temporary file was made there, but cannot be deleted (%s)",
+    check.found += Format("; a \"%s\" temporary file was made there, but cannot be deleted (%s)",
                           platform::kTempFilePrefix, ErrorText(GetLastError()).c_str());
-    check.fix = "Give the user the right to delete their files in " + shown + ".";
+    check.fix = "Give the user the right to delete their files in '" + shown + "'.";
   }
   return check;
 }

@@ -114,10 +114,20 @@ std::string Expanded(const std::string& commandLine) {
   return expanded.data();
 }
 
-// "reg add ..." that stores commandLine (ANSI) as the registration under classes.
+bool HoldsSetVariable(const std::string& text) {
+  for (const std::string& name : VariablesIn(text)) {
+    if (IsVariableSet(name)) return true;
+  }
+  return false;
+}
+
+// "reg add ..." that stores commandLine (ANSI) as the registration under classes: as
+// expandable text (REG_EXPAND_SZ), which the DLL expands, when it names a variable that is
+// set, else as text (REG_SZ).
 std::string RegAddCommand(const char* classes, const std::string& commandLine) {
-  return "reg add " + CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) +
-         " /ve /d " + CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
+  return "reg add " + CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) + " /ve" +
+         (HoldsSetVariable(commandLine) ? " /t REG_EXPAND_SZ" : "") + " /d " +
+         CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
 }
 
 // A registration as it should be, for fixes that cannot know the program's path.
@@ -189,26 +199,44 @@ void CompareViews(Check& check, const RegistryValue& seen) {
          "the DLL is a 32-bit program.");
 }
 
-// The path the DLL takes from the command line (GetVexilonPath), and its faults.
-void CheckPathTaken(Check& check, const Findings& findings, const std::string& text,
+// Why GetVexilonPath reads nothing from a value that is there: a command line, or for
+// expandable text its expansion, too long for the DLL's buffer. "" for another reason.
+std::string TooLongReason(const std::string& text, DWORD type) {
+  if (text.size() > application::kProgramPathCapacity - 1) {
+    return Format("at %u characters the value is longer than the %u the DLL reads",
+                  static_cast<unsigned>(text.size()),
+                  static_cast<unsigned>(application::kProgramPathCapacity - 1));
+  }
+  const std::string expanded = Expanded(text);
+  if (type == REG_EXPAND_SZ && expanded.size() > application::kLongestExpandedCommandLine) {
+    return Format("it expands to %u characters, more than the %u the DLL takes",
+                  static_cast<unsigned>(expanded.size()),
+                  static_cast<unsigned>(application::kLongestExpandedCommandLine));
+  }
+  return "";
+}
+
+// The path the DLL takes from the command line text (GetVexilonPath), and its faults.
+void CheckPathTaken(Check& check, const Findings& findings, const std::string& text, DWORD type,
                     const char* classes) {
-  // What the fixes register: the path unquoted and the variables that are set expanded.
+  // What the fixes register: the command line without quotation marks around its path.
   const std::string unquoted = Unquoted(text);
-  const std::string suggested = Expanded(unquoted);
   if (findings.getPath == nullptr) {
     AddClause(check.found, "the path the DLL takes is not known: it has no GetVexilonPath");
     return;
   }
   if (findings.pathResult != 1) {
     AddClause(check.found, Format("GetVexilonPath answers %d", findings.pathResult));
+    const std::string tooLong = TooLongReason(text, type);
+    if (!tooLong.empty()) AddClause(check.found, tooLong);
     AddClause(check.found, NotInstalledAnswer());
-    const bool tooLong = text.size() + 1 > application::kProgramPathCapacity;
     Report(check, Status::Fail,
-           tooLong ? Format("Register a command line of at most %u characters: the DLL reads no "
-                            "longer one.",
-                            static_cast<unsigned>(application::kProgramPathCapacity - 1))
-                   : "Register the program's command line again: " +
-                         RegAddCommand(classes, suggested) + ".");
+           !tooLong.empty()
+               ? Format("Register a command line of at most %u characters, its variables "
+                        "expanded: the DLL takes no longer one.",
+                        static_cast<unsigned>(application::kLongestExpandedCommandLine))
+               : "Register the program's command line again: " + RegAddCommand(classes, unquoted) +
+                     ".");
     return;
   }
   const char* path = findings.programPath;
@@ -219,7 +247,7 @@ void CheckPathTaken(Check& check, const Findings& findings, const std::string& t
     Report(check, Status::Fail,
            "Register the program path without quotation marks (the DLL needs it unquoted), at a "
            "command prompt: " +
-               RegAddCommand(classes, suggested));
+               RegAddCommand(classes, unquoted));
   }
 
   std::string names;
@@ -234,12 +262,16 @@ void CheckPathTaken(Check& check, const Findings& findings, const std::string& t
               "the path the DLL takes keeps " + FromAnsi(names.c_str()) + " unexpanded" +
                   (unset.empty() ? std::string()
                                  : " (" + FromAnsi(unset.c_str()) + " not set for this user)"));
+    // Expandable text has had its variables expanded by the DLL: only unset ones are left.
     Report(check, Status::Fail,
            unset.empty()
-               ? "Register the expanded path, at a command prompt: " +
-                     RegAddCommand(classes, suggested)
-               : "Register the program's full path in place of " + FromAnsi(unset.c_str()) +
-                     ", at a command prompt: " + ExampleRegAdd(classes));
+               ? "Store the command line as REG_EXPAND_SZ, which the DLL expands, at a command "
+                 "prompt: " +
+                     RegAddCommand(classes, unquoted)
+               : "Set " + FromAnsi(unset.c_str()) +
+                     " for the user, or register the program's full path in its place, at a "
+                     "command prompt: " +
+                     ExampleRegAdd(classes));
   }
 
   if (!EndsWithExe(path)) {
@@ -292,13 +324,14 @@ Check CheckRegistration(const Findings& findings) {
 
   const std::string text = seen.Text();
   AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
-                             Format(" (%u characters)", static_cast<unsigned>(text.size())));
+                             Format(" (%u characters)", static_cast<unsigned>(text.size())) +
+                             (seen.type == REG_EXPAND_SZ ? ", which the DLL expands" : ""));
   if (seen.type != REG_SZ && seen.type != REG_EXPAND_SZ) {
     Report(
         check, Status::Warn,
         "Store the command line as text (REG_SZ): " + RegAddCommand(sources.Classes(), text) + ".");
   }
-  CheckPathTaken(check, findings, text, sources.Classes());
+  CheckPathTaken(check, findings, text, seen.type, sources.Classes());
   return check;
 }
 
