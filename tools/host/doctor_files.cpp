@@ -152,8 +152,8 @@ Check CheckFontBase(const Findings& findings) {
   if (Format("%d", value) != text) {
     check.status = Status::Warn;
     check.found += ", reading only as far as the text makes a number";
-    check.fix = Format("Write the number alone, e.g. \"%s=%d\" in [%s] of %s.", kFontBaseKey, value,
-                       kFontBaseSection, shown.c_str());
+    check.fix = Format("Write the number alone, e.g. \"%s=%d\" in [%s] of '%s'.", kFontBaseKey,
+                       value, kFontBaseSection, shown.c_str());
   }
   return check;
 }
