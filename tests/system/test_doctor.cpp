@@ -346,7 +346,7 @@ const Row kRows[] = {
      },
      kExitNoDll,
      {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr},
-     {{"dll", "cannot load"}, {"registration", "not known: it has no GetVexilonPath"}}},
+     {{"dll", "cannot load"}, {"registration", "not known: the DLL is not loaded"}}},
     {"a DLL without the exports",
      [](Scene& scene) {
        RegisterStandin(scene);
@@ -354,7 +354,8 @@ const Row kRows[] = {
      },
      kExitFailed,
      {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr},
-     {{"dll",
+     {{"registration", "not known: the DLL has no GetVexilonPath"},
+      {"dll",
        "exports missing: RunVexilon, GetVexilonPath, GetVexilonTranslation, vxAtoF, "
        "GetVexilonClipboardDataToSignFile, GetBaseVexilonFontNumberForMicroStation, "
        "vxGetColorDef"}}},

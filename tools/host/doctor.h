@@ -35,6 +35,12 @@ struct Findings {
   // GetVexilonPath's answer; programPath is valid only when pathResult is 1.
   int pathResult = 0;
   char programPath[VX_PATH_BUFFER_SIZE] = {};
+
+  // Why a step that needs the export is not known: "the DLL is not loaded" or "the DLL has
+  // no NAME".
+  std::string WithoutExport(const char* name) const {
+    return dll.module == nullptr ? "the DLL is not loaded" : std::string("the DLL has no ") + name;
+  }
 };
 
 // ---- The checks, in the order they are made ------------------------------------------

@@ -146,7 +146,7 @@ std::optional<Check> CheckProgram(const Findings& findings) {
   float version = application::kNoVersion;
   if (resource.hasText) {
     if (findings.atof == nullptr) {
-      check.found += "; its number is not known: the DLL has no vxAtoF";
+      check.found += "; its number is not known: " + findings.WithoutExport("vxAtoF");
       if (check.status == Status::Ok) {
         check.status = Status::Warn;
         check.fix = "Replace the DLL (see the dll check).";

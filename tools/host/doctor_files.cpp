@@ -124,11 +124,11 @@ Check CheckFontBase(const Findings& findings) {
   const std::string file =
       std::string(windows, length < sizeof windows ? length : 0) + "\\" + kSettingsFile;
   const std::string shown = FromAnsi(file.c_str());
-  const std::string answer = findings.fontBase != nullptr
-                                 ? Format("the DLL returns %d", findings.fontBase())
-                                 : std::string(
-                                       "what the DLL returns is not known: it has no "
-                                       "GetBaseVexilonFontNumberForMicroStation");
+  const std::string answer =
+      findings.fontBase != nullptr
+          ? Format("the DLL returns %d", findings.fontBase())
+          : "what the DLL returns is not known: " +
+                findings.WithoutExport("GetBaseVexilonFontNumberForMicroStation");
 
   if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
     check.found = Format("'%s' does not exist (the default is %s); %s", shown.c_str(),

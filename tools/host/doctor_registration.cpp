@@ -222,7 +222,8 @@ void CheckPathTaken(Check& check, const Findings& findings, const std::string& t
   // What the fixes register: the command line without quotation marks around its path.
   const std::string unquoted = Unquoted(text);
   if (findings.getPath == nullptr) {
-    AddClause(check.found, "the path the DLL takes is not known: it has no GetVexilonPath");
+    AddClause(check.found,
+              "the path the DLL takes is not known: " + findings.WithoutExport("GetVexilonPath"));
     return;
   }
   if (findings.pathResult != 1) {
