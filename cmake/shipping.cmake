@@ -5,28 +5,14 @@
 #   lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers)
 #   host-guide.md
 #
-# Both import libraries are made from the decorated .def the DLL links with, so each
-# export's @N reaches the client's linker. The import library that the linker writes for
-# the DLL itself lacks that decoration and is not shipped.
+# Both import libraries are made from the decorated .def the DLL links with (VX_EXPORTS_DEF,
+# from cmake/exports.cmake), so each export's @N reaches the client's linker. The import
+# library that the linker writes for the DLL itself lacks that decoration and is not shipped.
 
-set(VX_EXPORTS_DEF ${CMAKE_SOURCE_DIR}/src/module/VexilonDll.def)
 set(VX_SHIP_DIR ${CMAKE_BINARY_DIR}/ship)
 set(VX_DLL_NAME VexilonDll.dll)
 
 find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
-
-# The decorated names of the .def's EXPORTS ("vxAtoI@4", ...), in their order.
-function(vx_read_exports def out)
-  file(STRINGS ${def} lines REGEX "^[ \t]+[A-Za-z_][A-Za-z0-9_]*@[0-9]+")
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "[A-Za-z_][A-Za-z0-9_]*@[0-9]+" name "${line}")
-    list(APPEND names ${name})
-  endforeach()
-  set(${out} ${names} PARENT_SCOPE)
-endfunction()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VX_EXPORTS_DEF})
-vx_read_exports(${VX_EXPORTS_DEF} VX_EXPORTS)
 
 # Programs go out stripped of their symbol tables.
 set(VX_SHIPPED_PROGRAMS "")

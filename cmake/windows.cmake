@@ -47,6 +47,7 @@ add_custom_command(TARGET VexilonDll POST_BUILD
           ${CMAKE_OBJDUMP}
   COMMENT "Checking that VexilonDll.dll needs no C runtime start-up")
 
+include(cmake/exports.cmake)
 add_subdirectory(tools/host)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standin/CMakeLists.txt)
   add_subdirectory(tools/standin)

@@ -1,4 +1,6 @@
 // RunVexilon: brings the Vexilon application up for the user.
+#include "launcher.h"
+
 #include <cstddef>
 
 #include "VexilonDll.h"
@@ -7,13 +9,6 @@
 
 namespace application {
 namespace {
-
-// The class of the running application's main window.
-constexpr char kMainWindowClass[] = "VexilonMain";
-
-constexpr char kNotInstalledText[] =
-    "Unable to run Vexilon on this computer.  It needs to be installed.";
-constexpr char kNotInstalledCaption[] = "Run Vexilon";
 
 // The parameter text handed to the program when it is started for the user.
 constexpr std::size_t kParameterCapacity = 256;

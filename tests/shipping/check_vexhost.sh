@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The shipped vexhost under Wine: its help names every export and every command has a
-# help of its own; --dll loads a copy of the DLL from another directory.
+# The shipped vexhost under Wine: its help names every export and the doctor, and every
+# command has a help of its own; --dll loads a copy of the DLL from another directory; the
+# doctor runs where no DLL can be loaded.
 #
 #   check_vexhost.sh PACKAGE_ROOT EXPORTS_FILE WORK_DIR WINE_RUN PREFIX
 set -euo pipefail
@@ -36,6 +37,7 @@ done <"$exports_file"
 
 commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\?$/\1/p' <<<"$help")
 [ -n "$commands" ] || fail "vexhost --help lists no commands"
+grep -qx doctor <<<"$commands" || fail "vexhost --help does not list the doctor"
 for command in $commands; do
   vexhost "$command" --help
   first=$(head -n1 <<<"$out")
@@ -53,6 +55,7 @@ cases=(
   "0|350|--dll $elsewhere\\VexilonDll.dll atof 3.5e2"
   "3|*|--dll $elsewhere\\missing.dll atoi 42"
   "2|*|--dll"
+  "2|*|doctor --bogus"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r want_code want_out arguments <<<"$row"
@@ -64,6 +67,12 @@ for row in "${cases[@]}"; do
     fail "vexhost $arguments printed: $out"
   fi
 done
+
+# The doctor runs without a DLL too: it says so, makes the checks that need none, exits 3.
+vexhost doctor
+if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -q '^ok    temp-directory ' <<<"$out"; then
+  fail "vexhost doctor without a DLL (exit $code): $out"
+fi
 
 rm -rf "$work"
 [ $status -eq 0 ] && echo "vexhost: help of $(wc -w <<<"$commands") commands, --dll as expected"

@@ -128,6 +128,8 @@ MadeFolder::~MadeFolder() {
 ScopedTempDirectory::ScopedTempDirectory(const std::wstring& folder)
     : folder_(folder), tmp_(L"TMP", folder), temp_(L"TEMP", folder) {}
 
+std::wstring FolderOfLength(std::size_t length) { return L"C:\\" + std::wstring(length - 4, L't'); }
+
 std::string TempDirectory() {
   char path[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof path, path);
@@ -185,6 +187,26 @@ std::string RecordValue(const std::string& record, const std::string& key) {
   const std::size_t from = at + start.size();
   return lines.substr(from, lines.find("\r\n", from) - from);
 }
+
+SettingsFile::SettingsFile() {
+  char directory[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(directory, MAX_PATH);
+  path_ = std::string(directory, length) + "\\vexilon.ini";
+  hadFile_ = ReadWholeFile(path_, &previous_);
+  Remove();
+}
+
+SettingsFile::~SettingsFile() {
+  if (hadFile_) {
+    WriteWholeFile(path_, previous_);
+  } else {
+    Remove();
+  }
+}
+
+bool SettingsFile::Write(const std::string& text) const { return WriteWholeFile(path_, text); }
+
+void SettingsFile::Remove() const { DeleteFileA(path_.c_str()); }
 
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   std::FILE* file = std::fopen(path.c_str(), "rb");

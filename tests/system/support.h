@@ -104,6 +104,13 @@ class ScopedTempDirectory {
   ScopedEnvironment temp_;
 };
 
+// A folder whose text, with a trailing backslash, has length characters.
+std::wstring FolderOfLength(std::size_t length);
+
+// "C:\users\Łukasz Żółć\Temp": a temporary directory that cp1252 cannot spell.
+inline const std::wstring kPolishTemp =
+    L"C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp";
+
 // The temporary directory, with a trailing backslash.
 std::string TempDirectory();
 
@@ -112,7 +119,7 @@ std::string TempDirectory();
 std::vector<std::string> VxFilesIn(const std::string& directory);
 std::vector<std::string> TempVxFiles();
 
-// A fresh empty directory under the temporary directory, removed with its files when
+// A fresh empty directory under the temporary directory, removed with all it holds when
 // the guard ends.
 class ScratchDirectory {
  public:
@@ -125,6 +132,24 @@ class ScratchDirectory {
 
  private:
   std::string path_;
+};
+
+// vexilon.ini in the Windows directory for the length of a test: what was there before
+// comes back, or the file is removed, when the guard ends.
+class SettingsFile {
+ public:
+  SettingsFile();
+  ~SettingsFile();
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+  bool Write(const std::string& text) const;
+  void Remove() const;
+
+ private:
+  std::string path_;
+  std::string previous_;
+  bool hadFile_ = false;
 };
 
 // A scratch directory for sign documents that also receives the stand-in's records

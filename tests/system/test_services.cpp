@@ -29,36 +29,6 @@ TEST(ColorTable, ThroughTheExport) {
   EXPECT_EQ(buffer[VX_COLOR_BUFFER_SIZE], 0xA5);
 }
 
-// The settings file in the Windows directory for the length of a test: what was there
-// before comes back, or the file is removed, when the guard ends.
-class SettingsFile {
- public:
-  SettingsFile() {
-    char directory[MAX_PATH];
-    const UINT length = GetWindowsDirectoryA(directory, MAX_PATH);
-    path_ = std::string(directory, length) + "\\vexilon.ini";
-    hadFile_ = systemtest::ReadWholeFile(path_, &previous_);
-    Remove();
-  }
-  ~SettingsFile() {
-    if (hadFile_) {
-      systemtest::WriteWholeFile(path_, previous_);
-    } else {
-      Remove();
-    }
-  }
-  SettingsFile(const SettingsFile&) = delete;
-  SettingsFile& operator=(const SettingsFile&) = delete;
-
-  bool Write(const std::string& text) const { return systemtest::WriteWholeFile(path_, text); }
-  void Remove() const { DeleteFileA(path_.c_str()); }
-
- private:
-  std::string path_;
-  std::string previous_;
-  bool hadFile_ = false;
-};
-
 class FontBase : public testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +37,7 @@ class FontBase : public testing::Test {
     ASSERT_NE(fontBase, nullptr);
   }
   LoadedDll dll;
-  SettingsFile settings;
+  systemtest::SettingsFile settings;
   PFN_GetBaseVexilonFontNumberForMicroStation fontBase = nullptr;
 };
 

@@ -45,11 +45,10 @@ struct Installation {
 constexpr char kFormatName[] = "Vexilon Set-up Test Data";
 constexpr char kClipboardData[] = "sign data\r\n\x01\x02";
 
-// A folder whose text, with a trailing backslash, has length characters.
-std::wstring FolderOfLength(std::size_t length) { return L"C:\\" + std::wstring(length - 4, L't'); }
+using systemtest::FolderOfLength;
+using systemtest::kPolishTemp;
 
-// "C:\users\Łukasz Żółć\Temp", and its best-fit ANSI spelling, another folder.
-const std::wstring kPolishTemp = L"C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp";
+// The best-fit ANSI spelling of kPolishTemp, another folder.
 const std::wstring kPolishBestFit = L"C:\\users\\Lukasz Z\u00F3lc\\Temp";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

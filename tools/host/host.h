@@ -23,13 +23,27 @@ Pointer ResolveExport(HMODULE dll, const char* name) {
   return reinterpret_cast<Pointer>(reinterpret_cast<void*>(found));
 }
 
-// One subcommand: its arguments are those after its name.
+// What loading the DLL gave: the module, or null with the loader's error.
+struct DllLoad {
+  HMODULE module;
+  const char* name;  // the name or path it was loaded by
+  DWORD error;       // GetLastError() of a failed load, else 0
+};
+
+// One subcommand: its arguments are those after its name. A command that calls the DLL
+// has run, and is not started when the DLL cannot be loaded; one that reports on the
+// DLL has diagnose instead, and is started whatever the load gave.
 struct Command {
   const char* name;
   const char* usage;  // arguments, after the name
   const char* help;   // what it does, one or more lines
   int (*run)(HMODULE dll, int argc, char** argv);
+  int (*diagnose)(const DllLoad& dll, int argc, char** argv) = nullptr;
 };
+
+// What vexhost's requests carry when the command line does not say.
+constexpr double kDefaultDrawingScale = 1.0;
+constexpr double kDefaultTextSize = 1.0;
 
 // The subcommands, by subsystem.
 int RunAtoI(HMODULE dll, int argc, char** argv);
@@ -40,3 +54,4 @@ int RunClipboard(HMODULE dll, int argc, char** argv);
 int RunColors(HMODULE dll, int argc, char** argv);
 int RunFontBase(HMODULE dll, int argc, char** argv);
 int RunLauncher(HMODULE dll, int argc, char** argv);
+int RunDoctor(const DllLoad& dll, int argc, char** argv);

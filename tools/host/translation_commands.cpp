@@ -8,10 +8,6 @@
 
 namespace {
 
-// What the request carries when the command line does not say.
-constexpr double kDefaultDrawingScale = 1.0;
-constexpr double kDefaultTextSize = 1.0;
-
 // The whole text as a decimal number, with a full stop whatever the locale.
 bool ParseNumber(const char* text, double* value) {
   const char* const end = text + std::strlen(text);

@@ -37,6 +37,17 @@ const Command kCommands[] = {
      "needs to be installed; then it returns only once the box is dismissed.\n"
      "RunVexilon reports nothing; the exit code is 0.",
      RunLauncher},
+    {"doctor", "[--translate FILE.vxn] [--json]",
+     "Checks the installation step by step, the way the DLL works: the DLL itself (its\n"
+     "file, FileVersion and eight exports), the application's registration, its program\n"
+     "file and version, a running copy, the temporary directory and the font base; with\n"
+     "--translate, a real translation of FILE.vxn through the DLL. Prints one line per\n"
+     "check (ok, warn or FAIL, and what it found) and, for each warn and FAIL, the fix.\n"
+     "--json prints the same checks as one UTF-8 JSON document: an array of objects with\n"
+     "the members check, status, found and fix (empty when ok). Exit 0 when no check\n"
+     "FAILed, 1 when one did, 3 when the DLL cannot be loaded (the checks that need no\n"
+     "DLL are still made).",
+     nullptr, RunDoctor},
 };
 
 // Writes text with every line indented.
@@ -70,8 +81,8 @@ void PrintUsage(std::FILE* out) {
     PrintIndented(out, command.help, "      ");
   }
   std::fprintf(out,
-               "\nExit codes: 0 done, 1 the export reported a failure, 2 wrong arguments,\n"
-               "3 the DLL or an export could not be loaded.\n");
+               "\nExit codes: 0 done, 1 the export reported a failure (doctor: a check\n"
+               "FAILed), 2 wrong arguments, 3 the DLL or an export could not be loaded.\n");
 }
 
 void PrintCommandHelp(const Command& command) {
@@ -120,16 +131,19 @@ int main(int argc, char** argv) {
   }
 
   HMODULE dll = LoadLibraryA(dllPath);
-  if (dll == nullptr) {
-    std::fprintf(stderr, "vexhost: cannot load %s (error %lu)\n", dllPath, GetLastError());
+  const DllLoad load = {dll, dllPath, dll == nullptr ? GetLastError() : 0};
+  if (dll == nullptr && command->diagnose == nullptr) {
+    std::fprintf(stderr, "vexhost: cannot load %s (error %lu)\n", dllPath, load.error);
     return kExitNoExport;
   }
-  const int code = command->run(dll, argc - next - 1, argv + next + 1);
+  const int code = command->diagnose != nullptr
+                       ? command->diagnose(load, argc - next - 1, argv + next + 1)
+                       : command->run(dll, argc - next - 1, argv + next + 1);
   if (code == kExitUsage) {
     std::fputs("usage: vexhost [--dll PATH] ", stderr);
     PrintSynopsis(stderr, *command);
     std::fputc('\n', stderr);
   }
-  FreeLibrary(dll);
+  if (dll != nullptr) FreeLibrary(dll);
   return code;
 }

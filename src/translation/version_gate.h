@@ -1,0 +1,18 @@
+// Which versions of the Vexilon application GetVexilonTranslation asks to translate.
+#pragma once
+
+#include "module/float_bits.h"
+
+namespace translation {
+
+// Only versions above this one are asked to translate.
+constexpr numbers::Binary64 kLastVersionUnableToTranslate = numbers::ConstantBits(3.09);
+
+// The program's version, as the version probe reads it in single precision, widened to
+// double: a version text of 3.09 lies just below the constant and does not pass, while
+// 3.10 and 3.091 pass. Integer operations only, whatever the host's floating-point state.
+inline bool VersionGate(numbers::Binary32 version) {
+  return numbers::IsGreater(numbers::Widen(version), kLastVersionUnableToTranslate);
+}
+
+}  // namespace translation

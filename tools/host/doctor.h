@@ -1,0 +1,107 @@
+// vexhost doctor: an installation check that walks every step the DLL takes and says what
+// it found and how to mend it. Each check reads the system with the Windows API where the
+// DLL has no export for the step, and calls the DLL where it has one, so that what it
+// reports is what the DLL really does.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "VexilonDll.h"
+#include "host.h"
+
+namespace doctor {
+
+enum class Status { Ok, Warn, Fail };
+
+// One line of the report. Texts are UTF-8; fix is empty when the status is Ok.
+struct Check {
+  explicit Check(const char* checkName) : name(checkName) {}
+  const char* name;  // "dll", "registration", ...
+  Status status = Status::Ok;
+  std::string found;
+  std::string fix;
+};
+
+// What the checks share: the DLL as loaded, its exports (null when missing or when the DLL
+// is not loaded) and the program path that GetVexilonPath gave.
+struct Findings {
+  const DllLoad& dll;
+  PFN_GetVexilonPath getPath = nullptr;
+  PFN_vxAtoF atof = nullptr;
+  PFN_GetBaseVexilonFontNumberForMicroStation fontBase = nullptr;
+  PFN_GetVexilonTranslation translate = nullptr;
+  // GetVexilonPath's answer; programPath is valid only when pathResult is 1.
+  int pathResult = 0;
+  char programPath[VX_PATH_BUFFER_SIZE] = {};
+
+  // Why a step that needs the export is not known: "the DLL is not loaded" or "the DLL has
+  // no NAME".
+  std::string WithoutExport(const char* name) const {
+    return dll.module == nullptr ? "the DLL is not loaded" : std::string("the DLL has no ") + name;
+  }
+};
+
+// ---- The checks, in the order they are made ------------------------------------------
+
+// The DLL's file, its FileVersion and its eight exports.
+Check CheckDll(const Findings& findings);
+// The registration under HKEY_CLASSES_ROOT, where it comes from, its value and the path
+// the DLL takes from it.
+Check CheckRegistration(const Findings& findings);
+// The program file at the DLL's path: kind, version, and whether it is asked to translate.
+// Needs GetVexilonPath.
+std::optional<Check> CheckProgram(const Findings& findings);
+// A running copy's main window, and what RunVexilon would do.
+Check CheckRunningCopy(const Findings& findings);
+// The temporary directory, its limits, and a "VX" file made and deleted there.
+Check CheckTempDirectory(const Findings& findings);
+// vexilon.ini's "Font Base" and what the DLL returns for it.
+Check CheckFontBase(const Findings& findings);
+// A real translation of document (a full path) through the DLL. Needs
+// GetVexilonTranslation.
+std::optional<Check> CheckTranslation(const Findings& findings, const char* document);
+
+// ---- Texts ------------------------------------------------------------------------------
+
+// printf into a string.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ANSI text (the system's code page: paths, registry values, the DLL's messages) as UTF-8;
+// length bounds the text when given.
+std::string FromAnsi(const char* text);
+std::string FromAnsi(const char* text, std::size_t length);
+std::string FromWide(const wchar_t* text);
+
+// The text of a Windows error code, without its line end.
+std::string ErrorText(DWORD error);
+
+// text as one argument of a Windows command line (quoted, inner quotation marks and the
+// backslashes before them escaped), for the commands a fix gives.
+std::string CommandLineArgument(const std::string& text);
+
+// The version resource of a file, as the DLL's version probe reads it: the first
+// translation entry names the string table that holds "FileVersion".
+struct FileVersion {
+  bool hasResource = false;
+  bool hasTranslation = false;
+  std::uint16_t language = 0;
+  std::uint16_t codePage = 0;
+  bool hasText = false;
+  std::string text;  // ANSI, as the resource holds it
+};
+FileVersion ReadFileVersion(const char* path);
+
+// "'FileVersion' '3.10' (table 040904e4)", or what is missing, in UTF-8.
+std::string DescribeFileVersion(const FileVersion& version);
+
+// ---- Output -----------------------------------------------------------------------------
+
+// The checks, one line each and a fix line under each warn and FAIL, in the ANSI code page
+// (or as wide text on a console).
+void PrintText(const Check* checks, std::size_t count);
+// The checks as one JSON document (UTF-8).
+void PrintJson(const Check* checks, std::size_t count);
+
+}  // namespace doctor

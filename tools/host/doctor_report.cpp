@@ -1,0 +1,170 @@
+// vexhost doctor: texts in UTF-8, and the report as text or as JSON.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "doctor.h"
+
+namespace doctor {
+namespace {
+
+std::wstring Widen(const char* text, int length, UINT codePage) {
+  const int count = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+  if (count <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  MultiByteToWideChar(codePage, 0, text, length, &wide[0], count);
+  return wide;
+}
+
+// Wide text in the code page; characters it lacks become its default character.
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+  if (wide.empty()) return std::string();
+  const int length = static_cast<int>(wide.size());
+  const int count =
+      WideCharToMultiByte(codePage, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(count), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), length, &text[0], count, nullptr, nullptr);
+  return text;
+}
+
+const char* StatusText(Status status) {
+  switch (status) {
+    case Status::Ok:
+      return "ok";
+    case Status::Warn:
+      return "warn";
+    case Status::Fail:
+      return "FAIL";
+  }
+  return "?";
+}
+
+// A console shows wide text as it is; a pipe or a file receives the ANSI code page, as
+// every other command of vexhost writes.
+void Write(const std::string& utf8) {
+  const std::wstring wide = Widen(utf8.data(), static_cast<int>(utf8.size()), CP_UTF8);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode)) {
+    std::fflush(stdout);
+    DWORD written = 0;
+    WriteConsoleW(out, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  } else {
+    std::fputs(Narrow(wide, CP_ACP).c_str(), stdout);
+  }
+}
+
+// text as a JSON string: quotation mark, backslash and control characters escaped; the
+// rest, UTF-8 already, as it is.
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20) {
+      json += Format("\\u%04x", byte);
+    } else {
+      json += c;
+    }
+  }
+  return json + "\"";
+}
+
+constexpr int kNameColumn = 15;
+
+}  // namespace
+
+std::string Format(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string FromAnsi(const char* text) { return FromAnsi(text, std::strlen(text)); }
+
+std::string FromAnsi(const char* text, std::size_t length) {
+  if (length == 0) return std::string();
+  return Narrow(Widen(text, static_cast<int>(length), CP_ACP), CP_UTF8);
+}
+
+std::string FromWide(const wchar_t* text) { return Narrow(text, CP_UTF8); }
+
+std::string ErrorText(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length > 0 ? FromAnsi(text, length) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? Format("error %lu", error)
+                         : Format("error %lu, %s", error, message.c_str());
+}
+
+// The rules of CommandLineToArgvW and the C runtime: backslashes are literal unless they
+// precede a quotation mark, where each one is doubled and the mark escaped.
+std::string CommandLineArgument(const std::string& text) {
+  std::string argument = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    argument.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    argument += c;
+  }
+  argument.append(2 * backslashes, '\\');  // before the closing mark
+  return argument + "\"";
+}
+
+void PrintText(const Check* checks, std::size_t count) {
+  int failed = 0;
+  int warned = 0;
+  std::string report;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Check& check = checks[i];
+    report += Format("%-5s %-*s %s\n", StatusText(check.status), kNameColumn, check.name,
+                     check.found.c_str());
+    if (check.status != Status::Ok) report += Format("      fix: %s\n", check.fix.c_str());
+    failed += check.status == Status::Fail ? 1 : 0;
+    warned += check.status == Status::Warn ? 1 : 0;
+  }
+  if (failed == 0 && warned == 0) {
+    report += Format("doctor: %u checks, all ok\n", static_cast<unsigned>(count));
+  } else {
+    report += Format("doctor: %u checks, %d FAIL, %d warn\n", static_cast<unsigned>(count), failed,
+                     warned);
+  }
+  Write(report);
+}
+
+void PrintJson(const Check* checks, std::size_t count) {
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const Check& check = checks[i];
+    json += Format("  {\"check\": %s, \"status\": %s, \"found\": %s, \"fix\": %s}%s\n",
+                   JsonString(check.name).c_str(), JsonString(StatusText(check.status)).c_str(),
+                   JsonString(check.found).c_str(), JsonString(check.fix).c_str(),
+                   i + 1 < count ? "," : "");
+  }
+  json += "]\n";
+  // UTF-8 whatever the console or the code page: written as bytes.
+  std::fwrite(json.data(), 1, json.size(), stdout);
+}
+
+}  // namespace doctor
