@@ -6,7 +6,10 @@
 #
 #   check_reproducible.sh SOURCE_DIR WORK_DIR SOURCE_DATE_EPOCH [RELEASE_DIR]
 #
-# The copies hold what git sees of SOURCE_DIR: tracked files and new ones, as they are now.
+# The copies hold what git sees of SOURCE_DIR, tracked files and new ones, as they are now,
+# each committed into a repository of its own at the time SOURCE_DATE_EPOCH: the builds take
+# their time stamps from the commit, as a build of a clone does, with no SOURCE_DATE_EPOCH
+# in their environment.
 set -euo pipefail
 source_dir=$1
 work=$(realpath -m "$2")
@@ -21,12 +24,16 @@ for copy in "${copies[@]}"; do
   (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
     xargs -0 cp --parents -p -t "$copy")
+  git -C "$copy" init -q
+  git -C "$copy" add -A
+  GIT_COMMITTER_DATE="@$epoch +0000" git -C "$copy" -c user.name=VexilonDll \
+    -c user.email=build@vexilon.invalid commit -q --date="@$epoch +0000" -m "sources"
 done
 
 build() {
   local copy=$1 log=$1.log
   shift
-  if ! (cd "$copy" && env SOURCE_DATE_EPOCH="$epoch" "$@" scripts/package) >"$log" 2>&1; then
+  if ! (cd "$copy" && env -u SOURCE_DATE_EPOCH "$@" scripts/package) >"$log" 2>&1; then
     echo "scripts/package failed in $copy:"; tail -n 30 "$log"; exit 1
   fi
 }
