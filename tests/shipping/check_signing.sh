@@ -7,6 +7,8 @@
 #     attached to the unsigned one gives the signed file);
 #   - the password is taken from standard input and from VX_SIGN_PASSWORD_FILE (a file
 #     with a line end, as editors write it), and a wrong one fails;
+#   - with VX_SIGN_TIMESTAMP_URL, each signature is time-stamped by that server (one of
+#     ours on the loopback, with a throwaway time-stamping certificate);
 #   - the password is never on osslsigncode's command line, nor in anything printed.
 # The package signed with the password from standard input stays unpacked in
 # WORK_DIR/unpacked/package, for the tests of the signed package under Wine.
@@ -34,6 +36,17 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VexilonDll test sig
 openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/cert.pfx" \
   -passout "file:$work/password"
 
+# A time-stamp server on the loopback, stopped when the test ends.
+mkdir -p "$work/tsa"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=VexilonDll test time stamps" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=critical,timeStamping" \
+  -keyout "$work/tsa/tsa.key" -out "$work/tsa/tsa.pem" 2>/dev/null
+"$VX_PYTHON" "$here/timestamp_server.py" "$work/tsa" >"$work/tsa/port" &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$work/tsa/port" ] && break; sleep 0.1; done
+timestamp_url="http://127.0.0.1:$(cat "$work/tsa/port")/"
+
 # osslsigncode, through a stand-in on the PATH that records each command line.
 real=$(command -v osslsigncode)
 cat >"$work/shim/osslsigncode" <<EOF
@@ -52,19 +65,18 @@ sign() {
     "$work/$name-unpacked" --sign "$work/cert.pfx" <"$input" >"$work/$name.log" 2>&1 || code=$?
 }
 
-# name | password on standard input | VX_SIGN_PASSWORD_FILE | expected outcome
+# name | password on standard input | VX_SIGN_PASSWORD_FILE | VX_SIGN_TIMESTAMP_URL | outcome
 cases=(
-  "wrong|$work/wrong-password||fails"
-  "from-file|/dev/null|$work/password|signs"
-  "from-stdin|$work/password||signs"
+  "wrong|$work/wrong-password|||fails"
+  "from-file|/dev/null|$work/password|$timestamp_url|signs"
+  "from-stdin|$work/password|||signs"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name input password_file outcome <<<"$row"
-  if [ -n "$password_file" ]; then
-    sign "$name" "$input" VX_SIGN_PASSWORD_FILE="$password_file"
-  else
-    sign "$name" "$input" -u VX_SIGN_PASSWORD_FILE
-  fi
+  IFS='|' read -r name input password_file url outcome <<<"$row"
+  settings=(-u VX_SIGN_PASSWORD_FILE -u VX_SIGN_TIMESTAMP_URL)
+  [ -n "$password_file" ] && settings+=(VX_SIGN_PASSWORD_FILE="$password_file")
+  [ -n "$url" ] && settings+=(VX_SIGN_TIMESTAMP_URL="$url")
+  sign "$name" "$input" "${settings[@]}"
   if [ $outcome = fails ] && [ $code -eq 0 ]; then
     fail "$name: signing succeeded with a wrong password"
   elif [ $outcome = signs ] && [ $code -ne 0 ]; then
@@ -84,6 +96,8 @@ fi
 for name in from-file from-stdin; do
   root=$work/$name-unpacked/package/$VX_PACKAGE_NAME
   [ -d "$root" ] || continue
+  verify=(-CAfile "$work/cert.pem")
+  [ $name = from-file ] && verify+=(-TSA-CAfile "$work/tsa/tsa.pem")
   if [ "$(cd "$root" && find . | sort)" != "$(cd "$unsigned" && find . | sort)" ]; then
     fail "$name: the signed package holds other files than the unsigned one"
   fi
@@ -92,8 +106,11 @@ for name in from-file from-stdin; do
     case $relative in
       *.dll|*.exe)
         rm -f "$work/signature" "$work/attached"
-        if ! osslsigncode verify -CAfile "$work/cert.pem" -in "$file" >"$work/check.log" 2>&1; then
+        if ! osslsigncode verify "${verify[@]}" -in "$file" >"$work/check.log" 2>&1; then
           fail "$name: $relative does not verify:"; tail -n 5 "$work/check.log"
+        elif [ $name = from-file ] &&
+             ! grep -q "Timestamp Server Signature verification: ok" "$work/check.log"; then
+          fail "$name: $relative has no time stamp of $timestamp_url"
         elif ! { osslsigncode extract-signature -in "$file" -out "$work/signature" &&
                  osslsigncode attach-signature -sigin "$work/signature" -CAfile "$work/cert.pem" \
                    -in "$unsigned/$relative" -out "$work/attached"; } >"$work/check.log" 2>&1 ||
