@@ -1,68 +1,100 @@
-# What a host developer receives: the install layout and its zip.
+# What a host developer receives, and the symbols for it: the install layout in two
+# components, which scripts/package (tools/release/make-release) zips.
 #
-#   bin/      VexilonDll.dll (stripped), vexhost.exe, vexilon-standin.exe
-#   include/  VexilonDll.h, TranslationRequest.h
-#   lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers)
-#   host-guide.md
+#   component package:
+#     bin/      VexilonDll.dll, vexhost.exe, vexilon-standin.exe: stripped, each with a
+#               .gnu_debuglink to its debug file and a CodeView record naming its PDB
+#     include/  VexilonDll.h, TranslationRequest.h
+#     lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers)
+#     host-guide.md
+#   component symbols:
+#     bin/      for each program of the package, <file>.debug (DWARF, for gdb and addr2line)
+#               and <name>.pdb (written by the linker, for Windows debuggers)
 #
 # Both import libraries are made from the decorated .def the DLL links with (VX_EXPORTS_DEF,
 # from cmake/exports.cmake), so each export's @N reaches the client's linker. The import
 # library that the linker writes for the DLL itself lacks that decoration and is not shipped.
 
 set(VX_SHIP_DIR ${CMAKE_BINARY_DIR}/ship)
+set(VX_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/ship-symbols)
 set(VX_DLL_NAME VexilonDll.dll)
+# The package's architecture, as its name says it.
+set(VX_PACKAGE_ARCH win32)
 
 find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
-# Programs go out stripped of their symbol tables.
+# A shipped program: built with debug information and a PDB; its DWARF goes into a debug
+# file of its own, and the copy that ships is stripped and points to that file.
 set(VX_SHIPPED_PROGRAMS "")
-function(vx_ship_stripped target file)
-  add_custom_command(OUTPUT ${VX_SHIP_DIR}/bin/${file}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/bin
-    COMMAND ${CMAKE_STRIP} --strip-all -o ${VX_SHIP_DIR}/bin/${file} $<TARGET_FILE:${target}>
-    DEPENDS ${target}
-    COMMENT "Stripping ${file} for shipping")
-  set(VX_SHIPPED_PROGRAMS ${VX_SHIPPED_PROGRAMS} ${VX_SHIP_DIR}/bin/${file} PARENT_SCOPE)
+set(VX_SYMBOL_FILES "")
+function(vx_ship target file)
+  get_filename_component(stem ${file} NAME_WE)
+  set(pdb ${stem}.pdb)
+  set(shipped ${VX_SHIP_DIR}/bin/${file})
+  set(debug ${VX_SYMBOLS_DIR}/bin/${file}.debug)
+  target_compile_options(${target} PRIVATE ${VX_DEBUG_COMPILE_OPTIONS})
+  vx_link_pdb(${target} ${pdb})
+  add_custom_command(OUTPUT ${shipped} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/bin ${VX_SYMBOLS_DIR}/bin
+    COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY} --only-keep-debug
+            $<TARGET_FILE:${target}> ${debug}
+    COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug}
+            $<TARGET_FILE:${target}> ${shipped}
+    COMMAND ${VX_NORMALIZE_PDB} ${CMAKE_BINARY_DIR}/${pdb} ${VX_SYMBOLS_DIR}/bin/${pdb}
+            --time-stamp ${VX_SOURCE_DATE_EPOCH}
+            --tree ${CMAKE_BINARY_DIR} --tree ${CMAKE_SOURCE_DIR}
+    DEPENDS ${target} ${CMAKE_SOURCE_DIR}/tools/release/normalize-pdb
+    COMMENT "Splitting ${file} for shipping: stripped program, debug file, PDB")
+  set(VX_SHIPPED_PROGRAMS ${VX_SHIPPED_PROGRAMS} ${shipped} PARENT_SCOPE)
+  set(VX_SYMBOL_FILES ${VX_SYMBOL_FILES} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb} PARENT_SCOPE)
 endfunction()
-vx_ship_stripped(VexilonDll ${VX_DLL_NAME})
-vx_ship_stripped(vexhost vexhost.exe)
-vx_ship_stripped(vexilon-standin vexilon-standin.exe)  # FileVersion 3.10
+vx_ship(VexilonDll ${VX_DLL_NAME})
+vx_ship(vexhost vexhost.exe)
+vx_ship(vexilon-standin vexilon-standin.exe)  # FileVersion 3.10
 
+# dlltool names the library's members and its __head_ symbol after the output path and
+# the temporary prefix: a relative name in the output folder keeps the build path out.
 set(VX_MINGW_IMPORT_LIBRARY ${VX_SHIP_DIR}/lib/libVexilonDll.dll.a)
 set(VX_MSVC_IMPORT_LIBRARY ${VX_SHIP_DIR}/lib/VexilonDll.lib)
+file(MAKE_DIRECTORY ${VX_SHIP_DIR}/lib)
 add_custom_command(OUTPUT ${VX_MINGW_IMPORT_LIBRARY}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/lib
-  COMMAND ${CMAKE_DLLTOOL} -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
-          -l ${VX_MINGW_IMPORT_LIBRARY}
+  COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_DLLTOOL} -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k -t VexilonDll
+          -l libVexilonDll.dll.a
+  WORKING_DIRECTORY ${VX_SHIP_DIR}/lib
   DEPENDS ${VX_EXPORTS_DEF}
   COMMENT "Import library for MinGW clients")
 add_custom_command(OUTPUT ${VX_MSVC_IMPORT_LIBRARY}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/lib
   COMMAND ${VX_LLVM_DLLTOOL} -m i386 -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
           -l ${VX_MSVC_IMPORT_LIBRARY}
   DEPENDS ${VX_EXPORTS_DEF}
   COMMENT "Import library for MSVC-style linkers")
 
 add_custom_target(shipping ALL
-  DEPENDS ${VX_SHIPPED_PROGRAMS} ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY})
+  DEPENDS ${VX_SHIPPED_PROGRAMS} ${VX_SYMBOL_FILES}
+          ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY})
 
 # A cross build installs into its own tree unless told otherwise (--prefix).
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/install CACHE PATH "Install prefix" FORCE)
 endif()
 
-install(PROGRAMS ${VX_SHIPPED_PROGRAMS} DESTINATION bin)
-install(DIRECTORY ${VX_PUBLIC_INCLUDE_DIR}/ DESTINATION include)
-install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} DESTINATION lib)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION .)
+install(PROGRAMS ${VX_SHIPPED_PROGRAMS} DESTINATION bin COMPONENT package)
+install(DIRECTORY ${VX_PUBLIC_INCLUDE_DIR}/ DESTINATION include COMPONENT package)
+install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} DESTINATION lib
+        COMPONENT package)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION . COMPONENT package)
+install(FILES ${VX_SYMBOL_FILES} DESTINATION bin COMPONENT symbols)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_SOURCE_GENERATOR "")
-set(CPACK_PACKAGE_NAME VexilonDll)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(VX_PACKAGE_NAME VexilonDll-${PROJECT_VERSION}-win32)
-set(CPACK_PACKAGE_FILE_NAME ${VX_PACKAGE_NAME})
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(VX_PACKAGE_ZIP ${CPACK_PACKAGE_DIRECTORY}/${VX_PACKAGE_NAME}.zip)
-include(CPack)
+# What scripts/package needs to know of this build tree. The symbols zip has the package's
+# top folder, so that both unpacked into one place put each debug file and PDB beside its
+# program.
+set(VX_PACKAGE_NAME VexilonDll-${PROJECT_VERSION}-${VX_PACKAGE_ARCH})
+set(VX_RELEASE_DIR ${CMAKE_BINARY_DIR}/package)
+set(VX_PACKAGE_ZIP ${VX_RELEASE_DIR}/${VX_PACKAGE_NAME}.zip)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/release.env CONTENT
+  "# Made by CMake: what tools/release/make-release reads of this build tree.
+VX_PACKAGE_NAME=@VX_PACKAGE_NAME@
+VX_SOURCE_DATE_EPOCH=@VX_SOURCE_DATE_EPOCH@
+VX_CMAKE=@CMAKE_COMMAND@
+VX_PYTHON=@VX_PYTHON@
+" @ONLY)

@@ -2,6 +2,8 @@
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 enable_language(RC)
+# Flags for reproducible builds and debug information, before any target.
+include(cmake/reproducible.cmake)
 
 # ctest runs every Windows program under Wine, in a prefix kept inside the build tree. The
 # tests that run under Wine are registered once for each kind of Windows listed here; each

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Makes the package with CPack from this build tree and unpacks it, so that the tests that
-# follow use what ships.
+# Makes the release files of this build tree as scripts/package does (without building) and
+# unpacks them, so that the tests that follow use what ships: the package zip into
+# UNPACK_DIR/package, the symbols zip into UNPACK_DIR/symbols.
 #
-#   package.sh CMAKE CPACK CPACK_CONFIG ZIP UNPACK_DIR
+#   package.sh BUILD_DIR RELEASE_DIR UNPACK_DIR [make-release options...]
 set -euo pipefail
-cmake=$1
-cpack=$2
-config=$3
-zip=$4
-unpack=$5
+here=$(cd "$(dirname "$0")" && pwd)
+build=$1
+release=$(realpath -m "$2")
+unpack=$(realpath -m "$3")
+shift 3
 
-rm -f "$zip"
-"$cpack" --config "$config"
-if [ ! -f "$zip" ]; then
-  echo "cpack made no $zip"; exit 1
-fi
-rm -rf "$unpack"
-mkdir -p "$unpack"
-(cd "$unpack" && "$cmake" -E tar xf "$zip")
-echo "unpacked $(basename "$zip") into $unpack"
+rm -rf "$release" "$unpack"
+"$here/../../tools/release/make-release" "$build" "$release" "$@"
+. "$build/release.env"
+for part in package symbols; do
+  zip=$release/$VX_PACKAGE_NAME.zip
+  [ $part = symbols ] && zip=$release/$VX_PACKAGE_NAME-symbols.zip
+  mkdir -p "$unpack/$part"
+  (cd "$unpack/$part" && "$VX_CMAKE" -E tar xf "$zip")
+done
+echo "unpacked into $unpack"
