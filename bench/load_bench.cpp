@@ -1,6 +1,7 @@
-// LoadLibraryA + FreeLibrary of VexilonDll.dll, by name as the host loads it, against the
-// same for an empty DLL made with the toolchain's defaults (its C runtime start-up
-// included), the two interleaved round by round. The system DLLs either imports are kept
+// LoadLibraryA + FreeLibrary of VexilonDll.dll, by name as the host loads it (scripts/bench
+// puts the shipped DLL beside this program), against the same for an empty DLL made with
+// the toolchain's defaults (its C runtime start-up included), the two interleaved round by
+// round. The system DLLs either imports are kept
 // loaded by this program, as they are in any host, so the figure is the DLL's own.
 #include <windows.h>
 #include <shellapi.h>

@@ -5,21 +5,21 @@
 #     bin/      VexilonDll.dll, vexhost.exe, vexilon-standin.exe: stripped, each with a
 #               .gnu_debuglink to its debug file and a CodeView record naming its PDB
 #     include/  VexilonDll.h, TranslationRequest.h
-#     lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers)
+#     lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers), for this
+#               architecture
 #     host-guide.md
 #   component symbols:
 #     bin/      for each program of the package, <file>.debug (DWARF, for gdb and addr2line)
 #               and <name>.pdb (written by the linker, for Windows debuggers)
 #
-# Both import libraries are made from the decorated .def the DLL links with (VX_EXPORTS_DEF,
-# from cmake/exports.cmake), so each export's @N reaches the client's linker. The import
-# library that the linker writes for the DLL itself lacks that decoration and is not shipped.
+# Both import libraries are made from the .def the DLL links with (VX_EXPORTS_DEF, from
+# cmake/exports.cmake), so that on 32-bit x86 each export's @N reaches the client's linker.
+# The import library that the linker writes for the DLL itself lacks that decoration and is
+# not shipped.
 
 set(VX_SHIP_DIR ${CMAKE_BINARY_DIR}/ship)
 set(VX_SYMBOLS_DIR ${CMAKE_BINARY_DIR}/ship-symbols)
 set(VX_DLL_NAME VexilonDll.dll)
-# The package's architecture, as its name says it.
-set(VX_PACKAGE_ARCH win32)
 
 find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
@@ -64,7 +64,7 @@ add_custom_command(OUTPUT ${VX_MINGW_IMPORT_LIBRARY}
   DEPENDS ${VX_EXPORTS_DEF}
   COMMENT "Import library for MinGW clients")
 add_custom_command(OUTPUT ${VX_MSVC_IMPORT_LIBRARY}
-  COMMAND ${VX_LLVM_DLLTOOL} -m i386 -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
+  COMMAND ${VX_LLVM_DLLTOOL} -m ${VX_LLVM_MACHINE} -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
           -l ${VX_MSVC_IMPORT_LIBRARY}
   DEPENDS ${VX_EXPORTS_DEF}
   COMMENT "Import library for MSVC-style linkers")
@@ -88,9 +88,23 @@ install(FILES ${VX_SYMBOL_FILES} DESTINATION bin COMPONENT symbols)
 # What scripts/package needs to know of this build tree. The symbols zip has the package's
 # top folder, so that both unpacked into one place put each debug file and PDB beside its
 # program.
-set(VX_PACKAGE_NAME VexilonDll-${PROJECT_VERSION}-${VX_PACKAGE_ARCH})
-set(VX_RELEASE_DIR ${CMAKE_BINARY_DIR}/package)
-set(VX_PACKAGE_ZIP ${VX_RELEASE_DIR}/${VX_PACKAGE_NAME}.zip)
+function(vx_package_name arch out)
+  set(${out} VexilonDll-${PROJECT_VERSION}-${arch} PARENT_SCOPE)
+endfunction()
+vx_package_name(${VX_PACKAGE_ARCH} VX_PACKAGE_NAME)
+# The release folder, and the build trees whose zips it holds, in the order scripts/package
+# makes them: this tree's alone, or with the other architecture's the whole release, in
+# that tree's folder.
+if(VX_PEER_BUILD_DIR)
+  vx_package_name(${VX_PEER_PACKAGE_ARCH} VX_PEER_PACKAGE_NAME)
+  set(VX_RELEASE_DIR ${VX_PEER_BUILD_DIR}/package)
+  set(VX_RELEASE_BUILDS ${VX_PEER_BUILD_DIR} ${CMAKE_BINARY_DIR})
+  set(VX_RELEASE_PACKAGES ${VX_PEER_PACKAGE_NAME} ${VX_PACKAGE_NAME})
+else()
+  set(VX_RELEASE_DIR ${CMAKE_BINARY_DIR}/package)
+  set(VX_RELEASE_BUILDS ${CMAKE_BINARY_DIR})
+  set(VX_RELEASE_PACKAGES ${VX_PACKAGE_NAME})
+endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/release.env CONTENT
   "# Made by CMake: what tools/release/make-release reads of this build tree.
 VX_PACKAGE_NAME=@VX_PACKAGE_NAME@

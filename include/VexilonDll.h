@@ -2,16 +2,18 @@
    application installed on the same machine.
 
    Every function is exported under its plain name and uses the Windows API calling
-   convention (stdcall: arguments on the stack, removed by the callee). Texts are 8-bit
-   ANSI, NUL-terminated. Buffers belong to the host and must have at least the capacity
-   given here; the DLL keeps nothing between calls. Usable from C (C89 on) and C++;
-   needs no <windows.h>. */
+   convention: stdcall in the 32-bit DLL (arguments on the stack, removed by the callee),
+   the one x64 calling convention in the 64-bit DLL. Texts are 8-bit ANSI, NUL-terminated. Buffers
+   belong to the host and must have at least the capacity given here; the DLL keeps nothing between
+   calls. Usable from C (C89 on) and C++; needs no <windows.h>. */
 #ifndef VEXILON_DLL_H
 #define VEXILON_DLL_H
 
 #include "TranslationRequest.h"
 
-#if defined(_WIN32)
+#if defined(_WIN64)
+#define VXAPI /* x64 has one calling convention */
+#elif defined(_WIN32)
 #define VXAPI __stdcall
 #else
 #define VXAPI /* native unit-test build: the platform's own convention */

@@ -7,8 +7,8 @@
 // raise or flag an exception the host watches. So the logic never holds a double or a float
 // in a floating-point register: it reads them as bits, computes with integers, and only
 // vxAtoF puts its result into the register its calling convention returns it in
-// (ReturnedDouble). tests/system/check_pe.sh checks the DLL's code for any other
-// floating-point instruction.
+// (ReturnedDouble: ST0 on 32-bit x86, XMM0 on x64). tests/system/check_pe.sh checks the DLL's code
+// for any other floating-point instruction.
 #pragma once
 
 #include <cstdint>
@@ -55,13 +55,23 @@ struct Extended {
 };
 Extended ToExtended(Binary64 value);
 
+// On x64 the DLL is compiled with general registers only (cmake/windows.cmake), so that
+// the compiler puts nothing into an SSE register; a function that returns a double, whose
+// result goes back in XMM0, is marked with VX_RETURNS_DOUBLE, which gives it that register.
+#if defined(_WIN64) && defined(__x86_64__)
+#define VX_RETURNS_DOUBLE __attribute__((target("sse2")))
+#else
+#define VX_RETURNS_DOUBLE
+#endif
+
 // The double whose bits are given, as a function that returns a double hands it back. On
 // 32-bit x86 that is the x87 register ST0, loaded so that no exception is raised and no
 // flag set, whatever the control word says: a normal double, a zero or an infinity from
 // the double itself; a subnormal from its exact extended image, since loading a subnormal
 // double flags a denormal operand and loading an extended value never does. (The DLL
-// makes no NaN.)
-inline double ReturnedDouble(Binary64 bits) {
+// makes no NaN.) On x64 it is XMM0, which a move from a general register fills with the
+// bits as they are: no MXCSR setting applies to it and nothing is raised or flagged.
+VX_RETURNS_DOUBLE inline double ReturnedDouble(Binary64 bits) {
   double value;
 #if defined(__i386__)
   constexpr Binary64 kExponentField = Binary64{0x7FF} << 52;
@@ -72,6 +82,8 @@ inline double ReturnedDouble(Binary64 bits) {
     const Extended image = ToExtended(bits);
     __asm__("fldt %1" : "=t"(value) : "m"(image));
   }
+#elif defined(_WIN64) && defined(__x86_64__)
+  __asm__("movq %1, %0" : "=Yz"(value) : "r"(bits));
 #else
   std::memcpy(&value, &bits, sizeof value);
 #endif

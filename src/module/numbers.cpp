@@ -92,6 +92,6 @@ std::int32_t ParseInteger(const char* text) {
 
 extern "C" int VXAPI vxAtoI(const char* text) { return numbers::ParseInteger(text); }
 
-extern "C" double VXAPI vxAtoF(const char* text) {
+extern "C" VX_RETURNS_DOUBLE double VXAPI vxAtoF(const char* text) {
   return numbers::ReturnedDouble(numbers::ParseDecimal(text, SIZE_MAX));
 }

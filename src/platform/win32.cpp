@@ -60,8 +60,9 @@ std::intptr_t ShellOpen(const char* file, const char* parameters, const char* di
                         ShowState state) {
   HINSTANCE result =
       ShellExecuteA(nullptr, "open", file, parameters, directory, static_cast<int>(state));
-  // The result is an integer in a handle's clothing; its sign matters to callers.
-  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(result));
+  // The result is an integer in a handle's clothing, read as Windows documents it: as an
+  // INT_PTR, compared with 32 (on x64 all 64 bits of it).
+  return reinterpret_cast<std::intptr_t>(result);
 }
 
 void ShowInformationBox(const char* text, const char* caption) {

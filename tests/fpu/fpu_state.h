@@ -1,10 +1,12 @@
 // The floating-point states a host may leave for the DLL, and calls made in them, for the
-// system tests and the benchmarks under Wine (32-bit x86; the programs that use this are
-// built without SSE, so between the state's entry and the call nothing but the call itself
-// touches the FPU).
+// system tests and the benchmarks under Wine, on 32-bit x86 and on x64. A call in a state is
+// one assembly block, from the state's entry to the reading of what the call left, so
+// nothing but the call itself touches the FPU in between.
 //
 // A state is the x87 control word (precision, rounding, exception masks) with the x87
-// sticky flags, and MXCSR (rounding, flush-to-zero, denormals-are-zero, masks, flags).
+// sticky flags, and MXCSR (rounding, flush-to-zero, denormals-are-zero, masks, flags). Both
+// units are there on both architectures: a 32-bit DLL returns a double in ST0, a 64-bit
+// one in XMM0, and the SSE unit's state is the one an x64 program computes in.
 #pragma once
 
 #include <cstddef>
@@ -104,14 +106,24 @@ struct X87Environment {
 };
 static_assert(sizeof(X87Environment) == 28, "FNSTENV writes 28 bytes");
 
-// What a call left: the control state right after it returned, ST0 (for a double) and the
-// stack once that is popped.
+#if defined(__x86_64__)
+// How a double comes back: in XMM0, its 64 bits.
+constexpr bool kReturnsOnX87 = false;
+constexpr std::size_t kReturnedSize = 8;
+#else
+// How a double comes back: in ST0, read as its 80-bit extended image.
+constexpr bool kReturnsOnX87 = true;
+constexpr std::size_t kReturnedSize = 10;
+#endif
+
+// What a call left: the control state right after it returned, the double it returned (on
+// 32-bit x86 ST0, which is then popped) and the x87 stack after that.
 struct CallRecord {
   X87Environment after;
   std::uint32_t mxcsrAfter;
-  unsigned char st0[10];
+  unsigned char returned[kReturnedSize];
   X87Environment popped;
-  std::uint32_t result;  // EAX
+  std::uint64_t result;  // EAX, RAX
 };
 
 namespace detail {
@@ -137,16 +149,51 @@ inline X87Environment EnvironmentOf(const State& state) {
 
 constexpr std::size_t kRecord = offsetof(Frame, record);
 
-// Calls function(argument) as a stdcall function of one 4-byte argument (it removes the
-// argument itself), with the FPU in state; pops ST0 after it when it returns a double. The
-// state the call left is read before anything else, and the flags are then cleared, so
-// that an exception the call left pending cannot trap before the test has seen it.
+// Calls function(argument), a function of one pointer argument in the Windows API's calling
+// convention, with the FPU in state: on 32-bit x86 stdcall (it removes the argument itself),
+// and it then pops ST0 when the function returns a double; on x64 with the argument in RCX,
+// the 32 bytes of shadow space and the stack aligned to 16 bytes. The state the call left is
+// read before anything else, and the flags are then cleared, so that an exception the call
+// left pending cannot trap before the test has seen it.
 inline CallRecord Call(const void* function, const void* argument, const State& state,
                        bool returnsDouble) {
   Frame frame{};
   frame.entered = EnvironmentOf(state);
   frame.enteredMxcsr = state.mxcsr;
   frame.returnsDouble = returnsDouble ? 1 : 0;
+#if defined(__x86_64__)
+  const void* inRcx = argument;  // RCX is the callee's to change
+  __asm__ volatile(
+      "fnstenv %c[own](%%rsi)\n\t"
+      "stmxcsr %c[ownMxcsr](%%rsi)\n\t"
+      "fldenv %c[entered](%%rsi)\n\t"
+      "ldmxcsr %c[enteredMxcsr](%%rsi)\n\t"
+      "movq %%rsp, %%r12\n\t"
+      "andq $-16, %%rsp\n\t"
+      "subq $32, %%rsp\n\t"
+      "call *%%rdi\n\t"
+      "movq %%r12, %%rsp\n\t"
+      "movq %%rax, %c[result](%%rsi)\n\t"
+      "fnstenv %c[after](%%rsi)\n\t"
+      "stmxcsr %c[mxcsrAfter](%%rsi)\n\t"
+      "movq %%xmm0, %c[returned](%%rsi)\n\t"
+      "fnclex\n\t"
+      "fnstenv %c[popped](%%rsi)\n\t"
+      "fldenv %c[own](%%rsi)\n\t"
+      "ldmxcsr %c[ownMxcsr](%%rsi)"
+      : "+c"(inRcx)
+      : "S"(&frame),
+        "D"(function), [own] "i"(offsetof(Frame, own)), [ownMxcsr] "i"(offsetof(Frame, ownMxcsr)),
+        [entered] "i"(offsetof(Frame, entered)), [enteredMxcsr] "i"(offsetof(Frame, enteredMxcsr)),
+        [result] "i"(kRecord + offsetof(CallRecord, result)),
+        [after] "i"(kRecord + offsetof(CallRecord, after)),
+        [mxcsrAfter] "i"(kRecord + offsetof(CallRecord, mxcsrAfter)),
+        [returned] "i"(kRecord + offsetof(CallRecord, returned)),
+        [popped] "i"(kRecord + offsetof(CallRecord, popped))
+      : "rax", "rdx", "r8", "r9", "r10", "r11", "r12", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4",
+        "xmm5", "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
+        "st(7)");
+#else
   __asm__ volatile(
       "fnstenv %c[own](%%esi)\n\t"
       "stmxcsr %c[ownMxcsr](%%esi)\n\t"
@@ -160,7 +207,7 @@ inline CallRecord Call(const void* function, const void* argument, const State& 
       "fnclex\n\t"
       "cmpl $0, %c[returnsDouble](%%esi)\n\t"
       "je 1f\n\t"
-      "fstpt %c[st0](%%esi)\n"
+      "fstpt %c[returned](%%esi)\n"
       "1:\n\t"
       "fnstenv %c[popped](%%esi)\n\t"
       "fldenv %c[own](%%esi)\n\t"
@@ -173,10 +220,11 @@ inline CallRecord Call(const void* function, const void* argument, const State& 
         [result] "i"(kRecord + offsetof(CallRecord, result)),
         [after] "i"(kRecord + offsetof(CallRecord, after)),
         [mxcsrAfter] "i"(kRecord + offsetof(CallRecord, mxcsrAfter)),
-        [st0] "i"(kRecord + offsetof(CallRecord, st0)),
+        [returned] "i"(kRecord + offsetof(CallRecord, returned)),
         [popped] "i"(kRecord + offsetof(CallRecord, popped))
       : "eax", "ecx", "edx", "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
         "st(6)", "st(7)");
+#endif
   return frame.record;
 }
 
@@ -191,11 +239,16 @@ inline CallRecord CallInState(PFN_GetVexilonTranslation function, TranslationReq
   return detail::Call(reinterpret_cast<const void*>(function), request, state, false);
 }
 
-// The x87 80-bit image of a double, as the unit itself loads it.
-inline void ExtendedImage(std::uint64_t bits, unsigned char (&image)[10]) {
+// The image of a double as CallRecord::returned holds it: on 32-bit x86 its x87 80-bit
+// image, as the unit itself loads it; on x64 its bits.
+inline void ReturnedImage(std::uint64_t bits, unsigned char (&image)[kReturnedSize]) {
+#if defined(__x86_64__)
+  std::memcpy(image, &bits, sizeof bits);
+#else
   double value;
   std::memcpy(&value, &bits, sizeof value);
   __asm__ volatile("fldl %1\n\tfstpt %0" : "=m"(image) : "m"(value) : "st");
+#endif
 }
 
 // The state held for a scope: entered on construction, the previous one put back (flags

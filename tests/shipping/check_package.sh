@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what the unpacked package holds: exactly the shipped files, programs stripped of
-# their symbol tables, and import libraries that offer exactly the exports of the .def,
-# each under its decorated name.
+# their symbol tables, and import libraries that offer exactly the DLL's exports, each under
+# its symbol ("__imp__vxAtoI@4" for 32-bit x86, "__imp_vxAtoI" for x64).
 #
 #   check_package.sh PACKAGE_ROOT EXPORTS_FILE
 #
@@ -32,15 +32,15 @@ for program in bin/VexilonDll.dll bin/vexhost.exe bin/vexilon-standin.exe; do
   fi
 done
 
-# An import library's exports: the symbols "__imp__<Name>@<N>", one per import.
-expected=$(LC_ALL=C sort "$exports_file")
+# An import library's exports: the symbols "__imp_<symbol>", one per import.
+expected=$(awk '{print $2}' "$exports_file" | LC_ALL=C sort)
 check_import_library() {
   local library=$1 nm=$2
   local offered
   offered=$("$nm" "$root/$library" 2>/dev/null |
-    sed -n 's/^.* __imp__\([A-Za-z_][A-Za-z0-9_]*@[0-9]\+\)$/\1/p' | LC_ALL=C sort -u)
+    sed -n 's/^.* __imp_\([A-Za-z_][A-Za-z0-9_@]*\)$/\1/p' | LC_ALL=C sort -u)
   if [ "$offered" != "$expected" ]; then
-    echo "$library does not offer exactly the exports of the .def:"
+    echo "$library does not offer exactly the DLL's exports:"
     diff <(echo "$expected") <(echo "$offered") || true
     status=1
   fi

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Checks the release folder: the package zip, the symbols zip and SHA256SUMS, which names
-# every zip there and verifies with sha256sum --check.
+# Checks the release folder: for each package name the package zip and the symbols zip,
+# and SHA256SUMS, which names every zip there and verifies with sha256sum --check.
 #
-#   check_release.sh RELEASE_DIR PACKAGE_NAME
+#   check_release.sh RELEASE_DIR PACKAGE_NAME...
 set -euo pipefail
 cd "$1"
-name=$2
+shift
 status=0
 
-expected="SHA256SUMS
-$name-symbols.zip
-$name.zip"
+expected=SHA256SUMS
+for name in "$@"; do
+  expected+=$'\n'"$name-symbols.zip"$'\n'"$name.zip"
+done
 if [ "$(ls | LC_ALL=C sort)" != "$(LC_ALL=C sort <<<"$expected")" ]; then
   echo "FAIL: the release folder holds: $(ls | tr '\n' ' ')"; status=1
 fi

@@ -61,8 +61,8 @@ sign() {
   local name=$1 input=$2
   shift 2
   code=0
-  env "$@" PATH="$work/shim:$PATH" "$here/package.sh" "$build" "$work/$name" \
-    "$work/$name-unpacked" --sign "$work/cert.pfx" <"$input" >"$work/$name.log" 2>&1 || code=$?
+  env "$@" PATH="$work/shim:$PATH" "$here/package.sh" "$work/$name" "$work/$name-unpacked" \
+    "$build" --sign "$work/cert.pfx" <"$input" >"$work/$name.log" 2>&1 || code=$?
 }
 
 # name | password on standard input | VX_SIGN_PASSWORD_FILE | VX_SIGN_TIMESTAMP_URL | outcome

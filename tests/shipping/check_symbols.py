@@ -8,8 +8,9 @@ For each shipped program: the symbols hold exactly its debug file and its PDB; i
 .gnu_debuglink names that debug file and carries its CRC (gdb checks both); its CodeView
 record names the PDB and has the PDB's GUID and age (Windows debuggers match on them).
 For the DLL's exports, from the debug file alone, addr2line maps each export's address to
-its function and to the line of src/ that defines it; and each export, by its decorated
-name, is a public symbol of the PDB at the export's address.
+its function and to the line of src/ that defines it; and each export, by its symbol (the
+decorated "_vxAtoI@4" of 32-bit x86, the plain "vxAtoI" of x64), is a public symbol of the
+PDB at the export's address. EXPORTS_FILE holds "<name> <symbol>" lines.
 
 Tools come from the environment: VX_ADDR2LINE, VX_LLVM_PDBUTIL.
 """
@@ -110,12 +111,11 @@ def check_exports(pe, symbols, exports_file, source_dir):
     base = pe.OPTIONAL_HEADER.ImageBase
     rvas = {e.name.decode(): e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols}
     with open(exports_file) as f:
-        decorated = [line.strip() for line in f if line.strip()]
+        exports = [line.split() for line in f if line.strip()]
     publics = pdb_publics(os.path.join(symbols, "bin", "VexilonDll.pdb"))
     debug_file = os.path.join(symbols, "bin", DLL + ".debug")
 
-    for export in decorated:
-        name = export.split("@")[0]
+    for name, symbol in exports:
         if name not in rvas:
             fail(f"{name} is not exported")
             continue
@@ -132,10 +132,10 @@ def check_exports(pe, symbols, exports_file, source_dir):
         if function.split("@")[0] != name or not defines:
             fail(f"addr2line maps {name} (RVA {rva:#x}) to {function} at {place}")
 
-        if publics.get("_" + export) != rva:
-            fail(f"the PDB's public _{export} is at {publics.get('_' + export)}, "
+        if publics.get(symbol) != rva:
+            fail(f"the PDB's public {symbol} is at {publics.get(symbol)}, "
                  f"the export at {rva:#x}")
-    return decorated
+    return exports
 
 
 def main():

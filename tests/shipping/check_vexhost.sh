@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The shipped vexhost under Wine: its help names every export and the doctor, and every
 # command has a help of its own; --dll loads a copy of the DLL from another directory; the
-# doctor runs where no DLL can be loaded.
+# doctor runs where no DLL can be loaded. With VX_OTHER_PACKAGE_ROOT, the unpacked package
+# of the other architecture: each package's doctor, given the other's DLL (which its process
+# cannot load), names the package of its own architecture.
 #
-#   check_vexhost.sh PACKAGE_ROOT EXPORTS_FILE WORK_DIR WINE_RUN PREFIX
+#   check_vexhost.sh PACKAGE_ROOT EXPORTS_FILE WORK_DIR EMULATOR...
 set -euo pipefail
 root=$1
 exports_file=$2
 work=$3
-wine_run=$4
-prefix=$5
+emulator=("${@:4}")
 status=0
 
 # vexhost run from a directory of its own that holds no DLL, so that by name it finds none.
@@ -20,19 +21,22 @@ cp "$root/bin/VexilonDll.dll" "$work/elsewhere/"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 elsewhere=$(windows_path "$work/elsewhere")
 
-# Runs vexhost; sets $out (standard output, CR removed) and $code.
-vexhost() {
+# Runs a vexhost.exe; sets $out (standard output, CR removed) and $code.
+run_vexhost() {
+  local folder=$1
+  shift
   code=0
-  out=$(cd "$work/host-alone" && "$wine_run" "$prefix" vexhost.exe "$@" 2>/dev/null) || code=$?
+  out=$(cd "$folder" && "${emulator[@]}" vexhost.exe "$@" 2>/dev/null) || code=$?
   out=${out//$'\r'/}
 }
+vexhost() { run_vexhost "$work/host-alone" "$@"; }
 fail() { echo "FAIL: $*"; status=1; }
 
 vexhost --help
 [ $code -eq 0 ] || fail "vexhost --help exits $code"
 help=$out
-while read -r export; do
-  grep -q "${export%@*}" <<<"$help" || fail "vexhost --help does not name ${export%@*}"
+while read -r export _; do
+  grep -q "$export" <<<"$help" || fail "vexhost --help does not name $export"
 done <"$exports_file"
 
 commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\?$/\1/p' <<<"$help")
@@ -72,6 +76,24 @@ done
 vexhost doctor
 if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -q '^ok    temp-directory ' <<<"$out"; then
   fail "vexhost doctor without a DLL (exit $code): $out"
+fi
+
+# The other architecture's DLL: not loadable (exit 3), and the fix names this package.
+if [ -n "${VX_OTHER_PACKAGE_ROOT:-}" ]; then
+  other=$VX_OTHER_PACKAGE_ROOT
+  mkdir -p "$work/other-host"
+  cp "$other/bin/vexhost.exe" "$work/other-host/"
+  for side in "$root|$other|$work/host-alone" "$other|$root|$work/other-host"; do
+    IFS='|' read -r own foreign folder <<<"$side"
+    package=$(basename "$own")
+    bits=32-bit
+    [[ $package == *-win64 ]] && bits=64-bit
+    run_vexhost "$folder" --dll "$(windows_path "$foreign/bin/VexilonDll.dll")" doctor
+    fix="Use the $bits VexilonDll.dll of the ${package##*-} package: this file is not one."
+    if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -qF "fix: $fix" <<<"$out"; then
+      fail "$package's doctor with the DLL of $(basename "$foreign") (exit $code): $out"
+    fi
+  done
 fi
 
 rm -rf "$work"

@@ -3,10 +3,10 @@
    when the program loads (no GetProcAddress), and calls every export with a checked
    result, a translation by the stand-in application included.
 
-   One source, two builds: with MinGW against libVexilonDll.dll.a, and freestanding with
-   clang for the MSVC ABI against VexilonDll.lib (VX_CLIENT_FREESTANDING: no C library,
-   its own entry point). It therefore uses no C library and no <windows.h>; the system
-   functions it needs are declared below.
+   One source, two builds for each architecture (32-bit x86, x64): with MinGW against
+   libVexilonDll.dll.a, and freestanding with clang for the MSVC ABI against VexilonDll.lib
+   (VX_CLIENT_FREESTANDING: no C library, its own entry point). It therefore uses no C library and
+   no <windows.h>; the system functions it needs are declared below.
 
    The stand-in application is the vexilon-standin.exe next to the DLL; the program
    registers it for the length of the run. Prints one line per check and
@@ -15,11 +15,17 @@
 
 #include "VexilonDll.h"
 
-/* ---- The system functions used, as the Windows API declares them ---- */
+/* ---- The system functions used, as the Windows API declares them ----
+   On 64-bit Windows handles, sizes (SIZE_T) and message parameters (WPARAM, LPARAM) are 64
+   bits wide and DWORD stays 32 (unsigned long is 32 bits there too); the predefined
+   registry keys are negative 32-bit numbers widened with their sign. */
 
 typedef void* Handle;
 typedef unsigned long Dword;
 typedef int Bool;
+typedef size_t SizeT;
+typedef size_t WParam;
+typedef ptrdiff_t LParam;
 
 #define VXC_STD_OUTPUT_HANDLE ((Dword)-11)
 #define VXC_GENERIC_READ 0x80000000UL
@@ -30,7 +36,7 @@ typedef int Bool;
 #define VXC_INVALID_HANDLE ((Handle)-1)
 #define VXC_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFUL
 #define VXC_GMEM_MOVEABLE 0x0002U
-#define VXC_HKEY_CLASSES_ROOT ((Handle)0x80000000UL)
+#define VXC_HKEY_CLASSES_ROOT ((Handle)(ptrdiff_t)(long)0x80000000UL)
 #define VXC_KEY_WRITE 0x20006UL
 #define VXC_REG_SZ 1UL
 #define VXC_WM_CLOSE 0x0010U
@@ -51,7 +57,7 @@ Handle __stdcall GetModuleHandleA(const char* name);
 Dword __stdcall GetModuleFileNameA(Handle module, char* path, Dword capacity);
 void __stdcall Sleep(Dword milliseconds);
 void __stdcall ExitProcess(unsigned code);
-Handle __stdcall GlobalAlloc(unsigned flags, unsigned long bytes);
+Handle __stdcall GlobalAlloc(unsigned flags, SizeT bytes);
 void* __stdcall GlobalLock(Handle block);
 Bool __stdcall GlobalUnlock(Handle block);
 Handle __stdcall GlobalFree(Handle block);
@@ -59,7 +65,7 @@ Bool __stdcall WritePrivateProfileStringA(const char* section, const char* key, 
                                           const char* file);
 
 Handle __stdcall FindWindowA(const char* className, const char* title);
-Bool __stdcall PostMessageA(Handle window, unsigned message, unsigned wParam, long lParam);
+Bool __stdcall PostMessageA(Handle window, unsigned message, WParam wParam, LParam lParam);
 unsigned __stdcall RegisterClipboardFormatA(const char* name);
 Bool __stdcall OpenClipboard(Handle owner);
 Bool __stdcall EmptyClipboard(void);

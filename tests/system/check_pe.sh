@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# check_pe.sh DLL [OBJDUMP] [STRIP]: reads the DLL's PE file. The export directory names the
-# module VexilonDll.dll and holds exactly the expected functions; every imported DLL is a
-# system DLL; stripped, the DLL takes at most 64 KiB; and its code holds no floating-point
-# instruction but the two loads that put vxAtoF's result into ST0 (the logic works on
-# doubles' bits with integers, so nothing depends on the FPU state the host leaves).
+# check_pe.sh ARCH DLL [OBJDUMP] [STRIP]: reads the DLL's PE file, built for ARCH (i686 or
+# x86_64). The export directory names the module VexilonDll.dll and holds exactly the
+# expected functions; every imported DLL is a system DLL; stripped, the DLL takes at most
+# its architecture's size limit; and its code holds no floating-point instruction but what
+# puts vxAtoF's result where the calling convention returns it (the logic works on doubles'
+# bits with integers, so nothing depends on the FPU state the host leaves): on 32-bit x86
+# one "fldl" of the double and one "fldt" of a subnormal's 80-bit image into ST0, on x64 one
+# move of the bits into XMM0. On x64 every export also has unwind data in the exception
+# directory, by which Windows unwinds through its frame.
+#
+# check_pe.sh --size-limit ARCH prints the size limit, for the benchmarks.
 set -euo pipefail
-dll=$1
-objdump=${2:-i686-w64-mingw32-objdump}
-strip=${3:-i686-w64-mingw32-strip}
-size_limit=65536
+
+declare -A size_limits=([i686]=65536 [x86_64]=81920)  # 64 KiB, 80 KiB
+if [ "${1:-}" = --size-limit ]; then
+  echo "${size_limits[$2]}"
+  exit 0
+fi
+arch=$1
+dll=$2
+objdump=${3:-$arch-w64-mingw32-objdump}
+strip=${4:-$arch-w64-mingw32-strip}
+if [ -z "${size_limits[$arch]+known}" ]; then
+  echo "check_pe.sh: ARCH is one of ${!size_limits[*]}, not '$arch'"; exit 2
+fi
+size_limit=${size_limits[$arch]}
 
 expected="GetVexilonPath
 GetVexilonTranslation
@@ -50,8 +66,8 @@ if [ "$size" -gt $size_limit ]; then
 fi
 
 # x87 instructions all begin with "f" (and "wait"); SSE and MMX ones name their registers
-# or MXCSR. Allowed: vxAtoF's "fldl" of its result and "fldt" of a subnormal result's
-# 80-bit image, one of each (in a stripped DLL, with no symbol to name vxAtoF, anywhere).
+# or MXCSR. What is allowed stands in vxAtoF (in a stripped DLL, with no symbol to name
+# vxAtoF, anywhere).
 floating=$("$objdump" -d --no-show-raw-insn "$dll" | awk '
   /^[0-9a-f]+ <.*>:$/ { function_name = $2; next }
   /^ *[0-9a-f]+:\t/ {
@@ -59,13 +75,38 @@ floating=$("$objdump" -d --no-show-raw-insn "$dll" | awk '
     if (words[1] ~ /^f/ || words[1] == "wait" || instruction ~ /%x?mm|mxcsr|emms/)
       print function_name " " instruction
   }' | tr -s ' ')
-allowed='^<(_vxAtoF@4|\.text)>: fld[lt] [^ ]+ ?$'
-if grep -qvE "$allowed" <<<"$floating" || [ "$(grep -c ': fldl ' <<<"$floating")" -ne 1 ] ||
-   [ "$(grep -c ': fldt ' <<<"$floating")" -ne 1 ]; then
-  echo "floating-point instructions other than vxAtoF's fldl and fldt:"; echo "$floating"
+case $arch in
+  i686)
+    described="vxAtoF's fldl and fldt"
+    allowed='^<(_vxAtoF@4|\.text)>: fld[lt] [^ ]+ ?$'
+    counts=(': fldl ' 1 ': fldt ' 1) ;;
+  x86_64)
+    described="vxAtoF's move into XMM0"
+    allowed='^<(vxAtoF|\.text)>: movq %r[a-z0-9]+,%xmm0 ?$'
+    counts=(': movq ' 1) ;;
+esac
+wrong=0
+grep -qvE "$allowed" <<<"$floating" && wrong=1
+for ((i = 0; i < ${#counts[@]}; i += 2)); do
+  [ "$(grep -c -- "${counts[i]}" <<<"$floating")" -eq "${counts[i + 1]}" ] || wrong=1
+done
+if [ $wrong -ne 0 ]; then
+  echo "floating-point instructions other than $described:"; echo "$floating"
   status=1
 fi
 
+if [ "$arch" = x86_64 ]; then
+  # The export address table's RVAs, and the functions the exception directory describes.
+  image_base=$(awk '/^ImageBase/ {print $2}' <<<"$headers")
+  begins=$(sed -n '/The Function Table/,/^$/p' <<<"$headers" |
+    awk '/^ [0-9a-f]+:/ {print $2}' | sort -u)
+  while read -r rva; do
+    begin=$(printf '%016x' $((0x$image_base + 0x$rva)))
+    grep -qx "$begin" <<<"$begins" ||
+      { echo "the export at RVA $rva has no unwind data in the exception directory"; status=1; }
+  done < <(sed -n '/^Export Address Table/,/^$/s/.*\] \([0-9a-f]\+\) Export RVA$/\1/p' <<<"$headers")
+fi
+
 [ $status -eq 0 ] && echo "PE layout as expected: $(tr '\n' ' ' <<<"$exports");" \
-  "$size bytes stripped; floating-point instructions: vxAtoF's fldl and fldt"
+  "$size bytes stripped (at most $size_limit); floating-point instructions: $described"
 exit $status

@@ -25,8 +25,16 @@ std::string BinDirectory() {
   return directory.substr(0, directory.find_last_of('\\') + 1);
 }
 
+std::string StandinDirectory() {
+  char directory[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA(kStandinDirectoryVariable, directory, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return BinDirectory();
+  std::string path(directory, length);
+  return path.back() == '\\' ? path : path + "\\";
+}
+
 std::string StandinPath(const std::string& variant) {
-  return BinDirectory() +
+  return StandinDirectory() +
          (variant.empty() ? "vexilon-standin.exe" : "vexilon-standin-" + variant + ".exe");
 }
 

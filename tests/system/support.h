@@ -12,6 +12,13 @@ namespace systemtest {
 // The directory holding the tests, the DLL and the stand-ins, with a trailing backslash.
 std::string BinDirectory();
 
+// The folder of the stand-in application's programs, with a trailing backslash: the one
+// that the environment variable VEXILON_TEST_STANDIN_DIR names (the other architecture's
+// build, so that a 64-bit DLL works with a 32-bit application and the other way round),
+// else the tests' own.
+constexpr char kStandinDirectoryVariable[] = "VEXILON_TEST_STANDIN_DIR";
+std::string StandinDirectory();
+
 // The stand-in application's program file: "" for the default (FileVersion 3.10), or a
 // variant suffix: "3.09", "3.091", "2.5", "1.0", "noversion".
 std::string StandinPath(const std::string& variant = "");
@@ -108,8 +115,7 @@ class ScopedTempDirectory {
 std::wstring FolderOfLength(std::size_t length);
 
 // "C:\users\Łukasz Żółć\Temp": a temporary directory that cp1252 cannot spell.
-inline const std::wstring kPolishTemp =
-    L"C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp";
+inline const std::wstring kPolishTemp = L"C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp";
 
 // The temporary directory, with a trailing backslash.
 std::string TempDirectory();

@@ -213,7 +213,8 @@ const Row kRows[] = {
      {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"registration", "REG_EXPAND_SZ '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1'"},
       {"registration", "which the DLL expands"},
-      {"program", "vexilon-standin.exe': a 32-bit Windows program"}}},
+      {"program", sizeof(void*) == 8 ? "vexilon-standin.exe': a 64-bit Windows program"
+                                     : "vexilon-standin.exe': a 32-bit Windows program"}}},
     {"a REG_SZ registration with a variable",
      [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::Text); },
      kExitFailed,
@@ -499,8 +500,9 @@ TEST(Doctor, TheFixOfARegistrationMendsIt) {
   }
 }
 
-// On 64-bit Windows the registration check says whether the 32-bit view, which the DLL
-// reads, sees what the 64-bit view holds; on 32-bit Windows there is one view only.
+// On 64-bit Windows the registration check of the 32-bit doctor says whether the 32-bit
+// view, which the 32-bit DLL reads, sees what the 64-bit view holds; on 32-bit Windows there
+// is one view only, and the 64-bit DLL reads the 64-bit view itself.
 TEST(Doctor, ComparesTheRegistryViewsOn64BitWindows) {
   Scene scene;
   RegisterStandin(scene);
@@ -512,6 +514,7 @@ TEST(Doctor, ComparesTheRegistryViewsOn64BitWindows) {
                               "view") != std::string::npos,
             wow64 != FALSE)
       << registration;
+  EXPECT_EQ(registration.find("view") != std::string::npos, wow64 != FALSE) << registration;
 }
 
 TEST(Doctor, RefusesWrongArguments) {

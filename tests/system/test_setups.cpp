@@ -1,7 +1,8 @@
 // The DLL in the set-ups users have, one row each: temporary directories with blanks, with
 // cp1252 letters, outside the ANSI code page, of 246 and of 247 characters; a sign document
 // with blanks and cp1252 letters; the program under Program Files, registered unquoted or
-// as REG_EXPAND_SZ; the host and the DLL in a Program Files (x86) folder. For each row the
+// as REG_EXPAND_SZ; the host and the DLL where an installer puts them, under Program Files
+// (x86) for a 32-bit host and Program Files for a 64-bit one. For each row the
 // prefix is set up so, and vexhost, the stand-in host, loads the DLL by name from its own
 // folder and asks for the program path, a translation and a clipboard capture, and starts
 // the program where the row registers one of its own.
@@ -213,8 +214,10 @@ TEST(UsersSetUps, TheDllWorksAsUsersHaveItInstalled) {
        "C:\\Program Files\\Vexilon\\Vexilon.exe"},
       {"REG_EXPAND_SZ registration", L"", Naming::Prefix, "front.vxn",
        "%ProgramFiles%\\Vexilon\\Vexilon.exe", Stored::ExpandableText},
-      {"host and DLL in a Program Files (x86) folder", L"", Naming::Prefix, "front.vxn", "",
-       Stored::Text, "C:\\Program Files (x86)\\Vexilon Host"},
+      {"host and DLL in the Program Files folder of their kind", L"", Naming::Prefix, "front.vxn",
+       "", Stored::Text,
+       sizeof(void*) == 8 ? "C:\\Program Files\\Vexilon Host"
+                          : "C:\\Program Files (x86)\\Vexilon Host"},
   };
   for (const Installation& row : rows) {
     SCOPED_TRACE(row.name);

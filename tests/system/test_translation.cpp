@@ -91,9 +91,10 @@ TEST_F(Translation, TheApplicationFindsTheRequestStartedHiddenAndAnswers) {
                 "Text Size=12\r\n"
                 "Transmission Complete=No\r\n");
 
-  // Hidden, with one parameter: the quoted full name of a "VX" file in the temporary
-  // directory, which is gone after the call.
+  // The registered program, hidden, with one parameter: the quoted full name of a "VX" file
+  // in the temporary directory, which is gone after the call.
   const std::string start = workspace.Record("start.txt");
+  EXPECT_EQ(RecordValue(start, "program"), StandinPath());
   EXPECT_EQ(RecordValue(start, "show"), std::to_string(SW_HIDE));
   EXPECT_EQ(RecordValue(start, "argc"), "1");
   const std::string arguments = RecordValue(start, "arguments");

@@ -211,7 +211,13 @@ class World {
   bool FillBlockFor(const std::string& path, std::uint32_t size, void* block);
 
  private:
-  std::uintptr_t nextHandle_ = 0x100;
+  // Registry keys and file handles the fake hands out: with bits above the low 32 where
+  // pointers are 64 bits wide, as on x64 Windows, so that logic that would keep a handle in
+  // 32 bits loses it here.
+  static constexpr std::uint64_t kFirstHandle = 0x100;
+  static constexpr std::uint64_t kAbove32Bits = std::uint64_t{1} << 32;
+  std::uintptr_t nextHandle_ = static_cast<std::uintptr_t>(
+      sizeof(std::uintptr_t) == 8 ? kAbove32Bits | kFirstHandle : kFirstHandle);
   std::map<platform::RegistryKey, std::string> openKeys_;  // key → sub-key
   std::map<void*, std::size_t> allocations_;
   std::map<platform::FileHandle, std::string> openFiles_;

@@ -43,6 +43,15 @@ struct Findings {
   }
 };
 
+// ---- The architecture ---------------------------------------------------------------------
+
+// vexhost is built for the DLL's architecture, since a process loads a DLL of its own
+// architecture only: "32-bit" or "64-bit", and the package that holds such a DLL ("win32",
+// "win64"; VX_PACKAGE_ARCH comes from the build).
+constexpr bool kIs64Bit = sizeof(void*) == 8;
+constexpr const char* kBits = kIs64Bit ? "64-bit" : "32-bit";
+constexpr const char* kPackageArch = VX_PACKAGE_ARCH;
+
 // ---- The checks, in the order they are made ------------------------------------------
 
 // The DLL's file, its FileVersion and its eight exports.

@@ -20,7 +20,8 @@ std::string LoadFix(const DllLoad& dll) {
       return "Put VexilonDll.dll into the folder of the program that loads it (here vexhost.exe),"
              " or name the file with --dll PATH.";
     case kNotThisArchitecture:
-      return "Use the 32-bit VexilonDll.dll of the win32 package: this file is not one.";
+      return Format("Use the %s VexilonDll.dll of the %s package: this file is not one.", kBits,
+                    kPackageArch);
     default:
       return "Reinstall VexilonDll.dll from its package: Windows refuses to load this file.";
   }

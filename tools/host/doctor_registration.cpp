@@ -160,7 +160,7 @@ std::string Quote(const std::string& utf8) { return "'" + utf8 + "'"; }
 
 // The registration the DLL sees and the two halves of HKEY_CLASSES_ROOT it comes from.
 struct Sources {
-  RegistryValue seen;  // what the DLL, a 32-bit program like vexhost, reads
+  RegistryValue seen;  // what the DLL reads, in the registry view of its (and vexhost's) kind
   RegistryValue machine;
   RegistryValue user;
   bool FromUser() const { return user.keyFound && user == seen; }
@@ -179,10 +179,11 @@ std::string NotInstalledAnswer() {
   return Format("a translation answers \"%s\"", translation::kNotInstalledMessage);
 }
 
-// On 64-bit Windows, whether the 32-bit view that the DLL reads sees what the 64-bit one
-// holds.
+// On 64-bit Windows, whether the 32-bit view that the 32-bit DLL reads sees what the 64-bit
+// one holds. The 64-bit DLL reads the 64-bit view itself, the one that 64-bit programs,
+// reg.exe and regedit see, so there the registration check is the whole answer.
 void CompareViews(Check& check, const RegistryValue& seen) {
-  if (!Is64BitWindows()) return;
+  if (kIs64Bit || !Is64BitWindows()) return;
   const RegistryValue wide = ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, KEY_WOW64_64KEY);
   if (wide == seen) {
     AddClause(check.found,

@@ -12,7 +12,7 @@ constexpr int kExitUsage = 2;     // wrong arguments
 constexpr int kExitNoExport = 3;  // the DLL or an export could not be loaded
 
 // Looks an export up by its plain name and hands it out with its declared type (a
-// pointer type from VexilonDll.h), so every call uses the stdcall convention the DLL has.
+// pointer type from VexilonDll.h), so every call uses the calling convention the DLL has.
 template <class Pointer>
 Pointer ResolveExport(HMODULE dll, const char* name) {
   FARPROC found = GetProcAddress(dll, name);

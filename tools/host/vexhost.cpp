@@ -70,7 +70,8 @@ void PrintUsage(std::FILE* out) {
                "usage: vexhost [--dll PATH] COMMAND [ARGS...]\n"
                "       vexhost --help | COMMAND --help\n\n"
                "Calls the exports of VexilonDll.dll the way the host does: each one resolved\n"
-               "with GetProcAddress by its plain name and called through a stdcall pointer.\n"
+               "with GetProcAddress by its plain name and called through a pointer of its\n"
+               "declared type, in the Windows API's calling convention.\n"
                "The DLL is loaded by name (the program's directory first, then the system's\n"
                "search path), or with --dll from PATH, a DLL file anywhere.\n\n"
                "Commands:\n");

@@ -1,0 +1,4 @@
+# Cross toolchain: 64-bit Windows (x64) with MinGW-w64.
+set(VX_MINGW_TRIPLET x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
