@@ -23,7 +23,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include "fpu_state.h"
+#include "fpu/fpu_state.h"
 #else
 #include <cfenv>
 #include <xmmintrin.h>

@@ -1,4 +1,5 @@
-# fast_float (Debian's libfast-float-dev), the header-only parser behind vxAtoF. The DLL's
+# fast_float (Debian's libfast-float-dev), the header-only parser behind vxAtoF, as the
+# imported target vx::fast_float. The DLL's
 # results must not change under us, so the version is checked here, exactly; and only the
 # library's own folder is reached, through a directory of the build tree that holds it
 # alone, never /usr/include, which would bring the build machine's C library headers into
@@ -21,3 +22,9 @@ set(VX_FAST_FLOAT_INCLUDE_DIR ${CMAKE_BINARY_DIR}/third-party/include)
 file(REMOVE_RECURSE ${VX_FAST_FLOAT_INCLUDE_DIR})
 file(COPY ${vx_fast_float_include}/fast_float DESTINATION ${VX_FAST_FLOAT_INCLUDE_DIR})
 message(STATUS "fast_float ${FastFloat_VERSION}: ${vx_fast_float_include}/fast_float")
+
+# An imported target's include directory is a system one: fast_float's own warnings are
+# not ours.
+add_library(vx::fast_float INTERFACE IMPORTED)
+set_target_properties(vx::fast_float PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${VX_FAST_FLOAT_INCLUDE_DIR})

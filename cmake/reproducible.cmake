@@ -44,12 +44,15 @@ set(VX_WITH_SOURCE_DATE_EPOCH ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VX_SOU
 set(CMAKE_C_LINKER_LAUNCHER ${VX_WITH_SOURCE_DATE_EPOCH})
 set(CMAKE_CXX_LINKER_LAUNCHER ${VX_WITH_SOURCE_DATE_EPOCH})
 
-# The last map that matches wins: the build tree may lie inside the source tree.
+# vx_shipped_code: how everything that ships is compiled, the logic in it included: with
+# debug information, and with the source files' paths relative to the source tree. The
+# last map that matches wins: the build tree may lie inside the source tree.
 set(VX_FILE_PREFIX_MAPS
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
-add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${VX_FILE_PREFIX_MAPS}>")
-
 set(VX_DEBUG_COMPILE_OPTIONS -g)
+add_library(vx_shipped_code INTERFACE)
+target_compile_options(vx_shipped_code INTERFACE
+  "$<$<COMPILE_LANGUAGE:C,CXX>:${VX_FILE_PREFIX_MAPS};${VX_DEBUG_COMPILE_OPTIONS}>")
 
 # The linker writes <name>.pdb into the top of the build tree (where it runs) and names it
 # so, without a folder, in the binary's CodeView record; a debugger looks for it by that name

@@ -32,7 +32,7 @@ function(vx_ship target file)
   set(pdb ${stem}.pdb)
   set(shipped ${VX_SHIP_DIR}/bin/${file})
   set(debug ${VX_SYMBOLS_DIR}/bin/${file}.debug)
-  target_compile_options(${target} PRIVATE ${VX_DEBUG_COMPILE_OPTIONS})
+  target_link_libraries(${target} PRIVATE vx_shipped_code)
   vx_link_pdb(${target} ${pdb})
   add_custom_command(OUTPUT ${shipped} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/bin ${VX_SYMBOLS_DIR}/bin
@@ -79,7 +79,7 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
 endif()
 
 install(PROGRAMS ${VX_SHIPPED_PROGRAMS} DESTINATION bin COMPONENT package)
-install(DIRECTORY ${VX_PUBLIC_INCLUDE_DIR}/ DESTINATION include COMPONENT package)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT package)
 install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} DESTINATION lib
         COMPONENT package)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION . COMPONENT package)

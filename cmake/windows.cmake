@@ -80,6 +80,17 @@ set(VX_WINE_ARCHES ${VX_WINE_KINDS} CACHE STRING
 
 set(VX_STATIC_RUNTIME -static-libgcc -static-libstdc++)
 
+# Every program names the system libraries it imports: none comes by default (CMake would
+# add gdi32, winspool, ole32 and more to every link line). The MinGW driver still links
+# kernel32, user32, advapi32 and shell32 into programs that take its start-up; the DLL
+# takes none (-nostdlib).
+set(CMAKE_C_STANDARD_LIBRARIES "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "")
+
+# One optimisation level for everything the Windows build compiles, the DLL included.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 # The DLL's own compile and link options, all in this one place. The DLL carries no C
 # runtime start-up and no C++ runtime: no exception or unwinding support, no library
 # floating-point formatting or parsing, no printf family. Its entry routine is DllMain
@@ -88,47 +99,35 @@ set(VX_STATIC_RUNTIME -static-libgcc -static-libstdc++)
 # constructors, TLS callbacks, atexit handlers or MinGW's pseudo-relocations; data
 # imported without __declspec(dllimport) fails the link (no auto-import), and
 # cmake/check-no-startup.sh fails the build when anything else needs the start-up.
+#
+#   vx_dll_code         how the DLL's code is compiled (C++ only: not its resource)
+#   vx_dll_registers    the registers the DLL's logic may use (VX_DLL_REGISTER_OPTIONS)
+#   vx_logic_options    the logic, the exports and the entry routine: both, and the
+#                       shipped programs' debug information and paths
+#   vx_platform_options the platform layer (win32.cpp): as the logic, but <windows.h>
+#                       needs the SSE registers declared
+#   vx_dll_link         the DLL's link: no C runtime, its entry point, its exports and
+#                       imports, its link map
 set(VX_DLL_COMPILE_OPTIONS
-  -O2 -fno-exceptions -fno-rtti ${VX_DLL_UNWIND_OPTIONS} -ffunction-sections -fdata-sections)
+  -fno-exceptions -fno-rtti ${VX_DLL_UNWIND_OPTIONS} -ffunction-sections -fdata-sections)
 set(VX_DLL_MAP ${CMAKE_BINARY_DIR}/VexilonDll.map)
 set(VX_DLL_LINK_OPTIONS
   -nostdlib -Wl,--entry,${VX_DLL_ENTRY} -Wl,--kill-at -Wl,--gc-sections
   -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
 set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 version msvcrt gcc)
 
+add_library(vx_dll_code INTERFACE)
+target_compile_options(vx_dll_code INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${VX_DLL_COMPILE_OPTIONS}>)
+add_library(vx_dll_registers INTERFACE)
+target_compile_options(vx_dll_registers INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:${VX_DLL_REGISTER_OPTIONS}>)
+add_library(vx_logic_options INTERFACE)
+target_link_libraries(vx_logic_options INTERFACE vx_dll_code vx_dll_registers vx_shipped_code)
+add_library(vx_platform_options INTERFACE)
+target_link_libraries(vx_platform_options INTERFACE vx_dll_code vx_shipped_code)
+add_library(vx_dll_link INTERFACE)
+target_link_options(vx_dll_link INTERFACE ${VX_DLL_LINK_OPTIONS} -Wl,-Map,${VX_DLL_MAP})
+target_link_libraries(vx_dll_link INTERFACE ${VX_DLL_LIBRARIES})
+
 # The export table: this architecture's .def, made from the one list of exports.
 include(cmake/exports.cmake)
-
-add_library(VexilonDll SHARED
-  ${VX_LOGIC_SOURCES}
-  src/module/entry.cpp
-  src/platform/win32.cpp
-  src/module/version.rc
-  ${VX_EXPORTS_DEF})
-set_target_properties(VexilonDll PROPERTIES PREFIX "" OUTPUT_NAME VexilonDll)
-target_include_directories(VexilonDll PRIVATE ${VX_INCLUDE_DIRS})
-target_compile_options(VexilonDll PRIVATE
-  $<$<COMPILE_LANGUAGE:CXX>:${VX_WARNINGS} ${VX_DLL_COMPILE_OPTIONS}>)
-set_source_files_properties(${VX_LOGIC_SOURCES} src/module/entry.cpp PROPERTIES
-  COMPILE_OPTIONS "${VX_DLL_REGISTER_OPTIONS}")
-target_link_options(VexilonDll PRIVATE ${VX_DLL_LINK_OPTIONS} -Wl,-Map,${VX_DLL_MAP})
-target_link_libraries(VexilonDll PRIVATE ${VX_DLL_LIBRARIES})
-add_custom_command(TARGET VexilonDll POST_BUILD
-  COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-no-startup.sh $<TARGET_FILE:VexilonDll> ${VX_DLL_MAP}
-          ${CMAKE_OBJDUMP}
-  COMMENT "Checking that VexilonDll.dll needs no C runtime start-up")
-
-add_subdirectory(tools/host)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/standin/CMakeLists.txt)
-  add_subdirectory(tools/standin)
-endif()
-
-include(cmake/shipping.cmake)
-
-if(BUILD_TESTING)
-  add_subdirectory(tests/system)
-  add_subdirectory(tests/shipping)
-endif()
-
-# Benchmarks (scripts/bench runs them).
-add_subdirectory(bench)

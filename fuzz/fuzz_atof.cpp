@@ -7,7 +7,7 @@
 
 #include "VexilonDll.h"
 #include "check.h"
-#include "module/numbers.h"
+#include "numbers/parse.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::setlocale(LC_ALL, "C");

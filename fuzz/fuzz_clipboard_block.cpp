@@ -10,7 +10,7 @@
 
 #include "VexilonDll.h"
 #include "check.h"
-#include "../tests/unit/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 namespace {
 

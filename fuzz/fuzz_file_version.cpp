@@ -1,4 +1,4 @@
-// The "FileVersion" parse through ReadProgramVersion over the fake platform: any translation
+// The "FileVersion" parse through ProbeVersion over the fake platform: any translation
 // entry (its reported length included), and a version text as raw bytes with no terminator,
 // reported at its exact length. The version must be strtod's value in single precision,
 // the block released, and the bounded parse must read no byte past the text.
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "check.h"
-#include "../tests/unit/fake_platform.h"
-#include "application/locator.h"
-#include "module/numbers.h"
+#include "fake_platform/fake_platform.h"
+#include "application/version_probe.h"
+#include "numbers/parse.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The hardware's narrowing in its default state is the reference.
   const float narrowed = static_cast<float>(bounded);
-  const numbers::Binary32 got = application::ReadProgramVersion(kProgram);
+  const numbers::Binary32 got = application::ProbeVersion(kProgram).version;
   numbers::Binary32 expected = application::kNoVersion;
   if (entryLength >= kEntrySize) std::memcpy(&expected, &narrowed, sizeof expected);
-  Require(got == expected, "ReadProgramVersion value", version);
-  Require(world.Held().empty(), "ReadProgramVersion left something held", version);
+  Require(got == expected, "ProbeVersion value", version);
+  Require(world.Held().empty(), "ProbeVersion left something held", version);
   return 0;
 }

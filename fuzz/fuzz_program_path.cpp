@@ -9,7 +9,7 @@
 
 #include "VexilonDll.h"
 #include "check.h"
-#include "../tests/unit/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "application/locator.h"
 
 namespace {

@@ -1,40 +1,26 @@
-// RunVexilon: brings the Vexilon application up for the user.
 #include "launcher.h"
 
-#include <cstddef>
-
-#include "VexilonDll.h"
 #include "locator.h"
 #include "platform/platform.h"
+#include "program_start.h"
 
 namespace application {
-namespace {
 
-// The parameter text handed to the program when it is started for the user.
-constexpr std::size_t kParameterCapacity = 256;
-
-}  // namespace
-}  // namespace application
-
-extern "C" void VXAPI RunVexilon() {
+void BringUpForUser() {
   using namespace platform;
-  char path[application::kProgramPathCapacity] = {};
-
-  // A copy that already runs is activated; nothing else is examined or started.
-  const WindowHandle window = FindTopLevelWindow(application::kMainWindowClass);
+  const WindowHandle window = FindTopLevelWindow(kMainWindowClass);
   if (window != nullptr) {
     BringToForeground(window);
     if (IsMinimised(window)) ShowWindowAs(window, ShowState::Restore);
     return;
   }
 
-  if (GetVexilonPath(path) == 1) {
-    char parameters[application::kParameterCapacity];
-    parameters[0] = '\0';
-    // A failed start is silent: the shell's answer is not examined.
-    ShellOpen(path, parameters, kNoWorkingDirectory, ShowState::Show);
+  const ProgramLocation location = LocateProgram();
+  if (location.Found()) {
+    StartProgram(location.path, "", ShowState::Show);  // the shell's answer is not examined
     return;
   }
-
-  ShowInformationBox(application::kNotInstalledText, application::kNotInstalledCaption);
+  ShowInformationBox(kNotInstalledText, kNotInstalledCaption);
 }
+
+}  // namespace application

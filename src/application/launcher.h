@@ -1,4 +1,4 @@
-// RunVexilon: what it looks for and what it tells the user.
+// RunVexilon: bringing the Vexilon application up for the user.
 #pragma once
 
 namespace application {
@@ -10,5 +10,11 @@ constexpr char kMainWindowClass[] = "VexilonMain";
 constexpr char kNotInstalledText[] =
     "Unable to run Vexilon on this computer.  It needs to be installed.";
 constexpr char kNotInstalledCaption[] = "Run Vexilon";
+
+// A running copy (a top-level window of kMainWindowClass) is brought to the foreground and
+// restored when minimised; nothing else is examined or started. Otherwise the registered
+// program is started shown with no parameters (a failed start is silent), or, without a
+// registration, the modal information box tells the user; returns once it is dismissed.
+void BringUpForUser();
 
 }  // namespace application

@@ -3,17 +3,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "VexilonDll.h"
 #include "platform/guards.h"
 
 namespace application {
 namespace {
 
-static_assert(kProgramPathCapacity == VX_PATH_BUFFER_SIZE,
-              "the host's path buffer holds what the locator reads");
-
 constexpr char kExtension[] = ".exe";
 constexpr std::size_t kExtensionLength = sizeof kExtension - 1;
+
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,16 +24,74 @@ bool IsExtensionAt(const char* text) {
 // Terminates the value the registry handed back. It may lack its zero: then it is
 // terminated right after the bytes written when that still fits; a value that fills the
 // whole buffer without a terminator is too long. Returns false for a value too long.
-bool TerminateValue(char* buffer, std::uint32_t written) {
+bool TerminateValue(char (&buffer)[kProgramPathCapacity], std::uint32_t written) {
   if (written > 0 && buffer[written - 1] == '\0') return true;
   if (written >= kProgramPathCapacity) return false;
   buffer[written] = '\0';
   return true;
 }
 
+long OpenRegistration(RegistrationSource source, platform::RegistryKey* key) {
+  using platform::RegistryRoot;
+  switch (source) {
+    case RegistrationSource::ClassesRoot:
+      break;
+    case RegistrationSource::ClassesRoot64Bit:
+      return platform::OpenRegistryKey(RegistryRoot::ClassesRoot, kRegistrationKey,
+                                       platform::kKeyRead | platform::kKey64BitView, key);
+    case RegistrationSource::MachineClasses:
+      return platform::OpenRegistryKey(RegistryRoot::LocalMachine, kClassesSubKey,
+                                       platform::kKeyRead, key);
+    case RegistrationSource::UserClasses:
+      return platform::OpenRegistryKey(RegistryRoot::CurrentUser, kClassesSubKey,
+                                       platform::kKeyRead, key);
+  }
+  return platform::OpenRegistryKey(RegistryRoot::ClassesRoot, kRegistrationKey, platform::kKeyRead,
+                                   key);
+}
+
+// The value of the opened key, read into location as far as it goes.
+RegistrationStatus ReadRegistration(platform::RegistryKey key, ProgramLocation& location) {
+  std::uint32_t size = kProgramPathCapacity;
+  const long read = platform::QueryDefaultValue(key, location.commandLine, &size, &location.type);
+  if (read != 0) {
+    location.commandLine[0] = '\0';
+    if (read != platform::kErrorMoreData) return RegistrationStatus::Unreadable;
+    location.valueBytes = size;  // the bytes the value needs
+    return RegistrationStatus::TooLong;
+  }
+  location.valueBytes = size;
+  if (size > kProgramPathCapacity || !TerminateValue(location.commandLine, size)) {
+    location.commandLine[0] = '\0';  // never trust a larger count
+    return RegistrationStatus::TooLong;
+  }
+  std::memcpy(location.expanded, location.commandLine, sizeof location.expanded);
+  // Installers store "%ProgramFiles%\..." as expandable text. Windows' ShellExecute does
+  // not expand variables in the file it starts (Wine's does), so the DLL does, before the cut.
+  if (location.type == platform::ValueType::ExpandableText && !ExpandCommandLine(location.expanded)) {
+    location.expanded[0] = '\0';
+    return RegistrationStatus::ExpansionFailed;
+  }
+  std::memcpy(location.path, location.expanded, sizeof location.path);
+  TrimAfterExe(location.path);
+  return RegistrationStatus::Found;
+}
+
 }  // namespace
 
-bool ExpandCommandLine(char* commandLine) {
+ProgramLocation LocateProgram(RegistrationSource source) {
+  ProgramLocation location;
+  location.source = source;
+  location.commandLine[0] = '\0';
+  location.expanded[0] = '\0';
+  location.path[0] = '\0';
+  platform::UniqueKey key;
+  if (OpenRegistration(source, key.Receive()) != 0) return location;
+  location.status = ReadRegistration(key.Get(), location);
+  return location;
+}
+
+bool ExpandCommandLine(char (&commandLine)[kProgramPathCapacity]) {
   // One byte more than the expansion may use: the ANSI form of the expansion may ask for
   // room beyond the text and its terminator, so its count alone is not trusted.
   char expanded[kLongestExpandedCommandLine + 2];
@@ -63,21 +118,3 @@ void TrimAfterExe(char* text) {
 }
 
 }  // namespace application
-
-extern "C" int VXAPI GetVexilonPath(char* path) {
-  using namespace platform;
-  UniqueKey key;
-  if (OpenClassesRootKey(application::kRegistrationKey, kKeyRead, key.Receive()) != 0) {
-    return 0;
-  }
-  std::uint32_t size = application::kProgramPathCapacity;
-  ValueType type = ValueType::Other;
-  if (QueryDefaultValue(key.Get(), path, &size, &type) != 0) return 0;
-  if (size > application::kProgramPathCapacity) return 0;  // never trust a larger count
-  if (!application::TerminateValue(path, size)) return 0;
-  // Installers store "%ProgramFiles%\..." as expandable text. Windows' ShellExecute does
-  // not expand variables in the file it starts (Wine's does), so the DLL does, before the cut.
-  if (type == ValueType::ExpandableText && !application::ExpandCommandLine(path)) return 0;
-  application::TrimAfterExe(path);
-  return 1;
-}

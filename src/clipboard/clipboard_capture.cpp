@@ -1,43 +1,15 @@
 #include "clipboard_capture.h"
 
-#include "VexilonDll.h"
+#include <cstring>
+
 #include "platform/guards.h"
-#include "platform/temp_directory.h"
+#include "temp_files/temp_file.h"
 
 namespace clipboard {
 namespace {
 
-static_assert(platform::kTempNameCapacity == VX_FILE_NAME_SIZE,
+static_assert(platform::kTempNameCapacity == kFileNameCapacity,
               "the host's name buffer holds any temporary file name");
-
-// The output file from the moment its name is made until it goes to the host. The name
-// lives in the host's buffer. When the owner ends before HandOver, the partial file is
-// deleted and the buffer emptied, so the host never finds the name of a file that is
-// gone; a file that cannot be deleted keeps its name there.
-class OutputFile {
- public:
-  explicit OutputFile(char* name) : name_(name) {}
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile() {
-    if (held_ && platform::DeleteFileNamed(name_)) name_[0] = '\0';
-  }
-
-  // Makes the new empty file in directory. On failure the name buffer holds the empty
-  // text, whatever the platform left in it.
-  bool Create(const char* directory) {
-    held_ = platform::CreateTempFile(directory, platform::kTempFilePrefix, name_) != 0;
-    if (!held_) name_[0] = '\0';
-    return held_;
-  }
-
-  const char* Name() const { return name_; }
-  void HandOver() { held_ = false; }
-
- private:
-  char* name_;
-  bool held_ = false;
-};
 
 // Writes count bytes in requests of at most kLargestWriteRequest. Stops at the first
 // write that fails, writes nothing or claims more than it was asked; returns whether
@@ -55,6 +27,16 @@ bool WriteAll(platform::FileHandle file, const unsigned char* data, std::uint32_
   return true;
 }
 
+// Opens the file anew, writes the payload and closes it; whether every byte was written.
+bool WriteFile(const char* name, const ClipboardPayload& payload) {
+  platform::UniqueFile file(platform::OpenFileForWriting(name));
+  return file.IsOpen() && WriteAll(file.Get(), payload.data, payload.count);
+}
+
+void CopyName(const char* name, char* fileName) {
+  std::memcpy(fileName, name, std::strlen(name) + 1);
+}
+
 }  // namespace
 
 bool ReadPayload(const void* block, std::size_t blockSize, ClipboardPayload* payload) {
@@ -70,27 +52,40 @@ bool ReadPayload(const void* block, std::size_t blockSize, ClipboardPayload* pay
   return true;
 }
 
-}  // namespace clipboard
-
-extern "C" int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* format, char* fileName) {
+bool CaptureToFile(std::uint32_t format, char* fileName) {
   using namespace platform;
-  const MemoryHandle block = GetClipboardBlock(*format);
-  if (block == nullptr) return 0;
+  const MemoryHandle block = GetClipboardBlock(format);
+  if (block == nullptr) return false;
+  // Declared first, so that the file is closed, and deleted when it must be, before the
+  // block is unlocked.
   const LockedMemory lock(block);
-  if (lock.Data() == nullptr) return 0;
-  clipboard::ClipboardPayload payload{};
-  if (!clipboard::ReadPayload(lock.Data(), MemorySize(block), &payload)) return 0;
+  if (lock.Data() == nullptr) return false;
+  ClipboardPayload payload{};
+  if (!ReadPayload(lock.Data(), MemorySize(block), &payload)) return false;
 
-  char directory[kTempDirectoryCapacity];
-  if (FindTempDirectory(directory) != TempDirectoryStatus::Usable) return 0;
-
-  // Declared in this order so that, on every path, the file is closed before it may be
-  // deleted, and both happen before the block is unlocked.
-  clipboard::OutputFile output(fileName);
-  if (!output.Create(directory)) return 0;
-  UniqueFile file(OpenFileForWriting(output.Name()));
-  if (!file.IsOpen()) return 0;
-  if (!clipboard::WriteAll(file.Get(), payload.data, payload.count)) return 0;
-  output.HandOver();
-  return 1;
+  temp_files::TempFile output;
+  switch (output.Create()) {
+    case temp_files::TempFile::Creation::NoTempDirectory:
+    case temp_files::TempFile::Creation::TooLong:
+      return false;
+    case temp_files::TempFile::Creation::NoFile:
+      fileName[0] = '\0';
+      return false;
+    case temp_files::TempFile::Creation::Made:
+      break;
+  }
+  if (WriteFile(output.Name(), payload)) {
+    output.HandOver();
+    CopyName(output.Name(), fileName);
+    return true;
+  }
+  // The host never finds the name of a file that is gone, nor loses one that is left.
+  if (output.Delete()) {
+    fileName[0] = '\0';
+  } else {
+    CopyName(output.Name(), fileName);
+  }
+  return false;
 }
+
+}  // namespace clipboard

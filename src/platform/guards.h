@@ -1,5 +1,7 @@
-// Move-only owners of the platform resources: each releases what it holds when it goes
-// out of scope, so every path of an export releases and nothing is released twice.
+// Owners of the platform resources, bound to the scope that acquires them: each releases
+// what it holds when that scope ends, so every path releases and nothing is released
+// twice. None is copied or moved; nothing the logic acquires outlives the call that
+// acquired it.
 #pragma once
 
 #include <utility>
@@ -17,7 +19,7 @@ class UniqueKey {
   ~UniqueKey() {
     if (key_ != nullptr) CloseRegistryKey(key_);
   }
-  // For OpenClassesRootKey to fill; the guard must be empty.
+  // For OpenRegistryKey to fill; the guard must be empty.
   RegistryKey* Receive() { return &key_; }
   RegistryKey Get() const { return key_; }
 

@@ -1,8 +1,10 @@
 // The operating-system operations the DLL's logic needs, in the DLL's own terms.
 //
-// Two implementations exist: win32.cpp (the real DLL, over the Windows API) and
-// tests/unit/fake_platform.cpp (native unit tests). The seam is link-time: the logic
-// includes only this header and never <windows.h>.
+// Two implementations exist: win32.cpp (the real DLL and vexhost, over the Windows API) and
+// tests/fake_platform (the unit tests and fuzz targets). The seam is link-time: the logic
+// includes only this header and never <windows.h>. operations.h lists every operation
+// once, with whether it can fail; an operation added here goes into that list, win32.cpp
+// and the fake together.
 //
 // Handles are opaque pointers. Every text is 8-bit ANSI, NUL-terminated unless a
 // length says otherwise; the few wide texts (UTF-16, WideChar) serve only to tell whether
@@ -22,17 +24,27 @@ using WideChar = char16_t;   // WCHAR: one UTF-16 code unit
 
 extern const FileHandle kInvalidFile;
 
-// Registry access right KEY_READ.
+// Registry access right KEY_READ, and the flag that opens the 64-bit view of the registry
+// from a 32-bit process (KEY_WOW64_64KEY).
 constexpr std::uint32_t kKeyRead = 0x20019;
+constexpr std::uint32_t kKey64BitView = 0x0100;
 
 // Show states passed to the shell and to windows.
 enum class ShowState : int { Hide = 0, Show = 5, Restore = 9 };
 
 // ---- Registry -----------------------------------------------------------------------
 
-// Opens subKey under HKEY_CLASSES_ROOT with options 0 and the given access.
-// Returns 0 when opened, and then *key must be passed to CloseRegistryKey.
-long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key);
+// The predefined keys the logic opens sub-keys of.
+enum class RegistryRoot {
+  ClassesRoot,   // HKEY_CLASSES_ROOT: the machine's and the user's classes together
+  LocalMachine,  // HKEY_LOCAL_MACHINE
+  CurrentUser,   // HKEY_CURRENT_USER
+};
+
+// Opens subKey under root with options 0 and the given access. Returns 0 when opened, and
+// then *key must be passed to CloseRegistryKey.
+long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access,
+                     RegistryKey* key);
 
 // The kinds of registry value the locator tells apart.
 enum class ValueType {
@@ -43,9 +55,10 @@ enum class ValueType {
 
 // Reads the key's unnamed default value into buffer. *size holds the buffer's capacity
 // in bytes on entry and the number of bytes written on return; *type receives the value's
-// kind. Returns 0 when read; a value that does not fit is not read (nonzero). The bytes
-// written need not end with a terminating zero.
+// kind. Returns 0 when read; a value that does not fit is not read: kErrorMoreData, with
+// *size the bytes it needs. The bytes written need not end with a terminating zero.
 long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type);
+constexpr long kErrorMoreData = 234;  // ERROR_MORE_DATA
 
 void CloseRegistryKey(RegistryKey key);
 
@@ -175,9 +188,6 @@ constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH
 // The longest wide path the DLL spells in ANSI (the temporary directory, its short form),
 // in characters with the terminator.
 constexpr std::size_t kWidePathCapacity = 260;  // MAX_PATH
-
-// The working directory the DLL passes to ShellOpen: the empty text, never a null pointer.
-constexpr char kNoWorkingDirectory[] = "";
 
 // The prefix of every temporary file the DLL makes.
 constexpr char kTempFilePrefix[] = "VX";

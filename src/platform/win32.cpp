@@ -1,5 +1,5 @@
-// The platform operations over the Windows API. The only file of the DLL that
-// includes <windows.h>.
+// The platform operations over the Windows API, for the DLL and for vexhost. The only file
+// of the logic that includes <windows.h>.
 #include <io.h>
 #include <windows.h>
 
@@ -12,6 +12,8 @@ namespace platform {
 const FileHandle kInvalidFile = INVALID_HANDLE_VALUE;
 
 static_assert(kKeyRead == KEY_READ, "KEY_READ");
+static_assert(kKey64BitView == KEY_WOW64_64KEY, "KEY_WOW64_64KEY");
+static_assert(kErrorMoreData == ERROR_MORE_DATA, "ERROR_MORE_DATA");
 static_assert(static_cast<int>(ShowState::Hide) == SW_HIDE, "SW_HIDE");
 static_assert(static_cast<int>(ShowState::Show) == SW_SHOW, "SW_SHOW");
 static_assert(static_cast<int>(ShowState::Restore) == SW_RESTORE, "SW_RESTORE");
@@ -25,9 +27,13 @@ WCHAR* AsWindows(WideChar* text) { return reinterpret_cast<WCHAR*>(text); }
 
 }  // namespace
 
-long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key) {
+long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access,
+                     RegistryKey* key) {
+  HKEY const predefined = root == RegistryRoot::LocalMachine  ? HKEY_LOCAL_MACHINE
+                          : root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER
+                                                              : HKEY_CLASSES_ROOT;
   HKEY opened = nullptr;
-  const LONG status = RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey, 0, access, &opened);
+  const LONG status = RegOpenKeyExA(predefined, subKey, 0, access, &opened);
   *key = opened;
   return status;
 }

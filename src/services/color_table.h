@@ -41,4 +41,8 @@ constexpr int kBytesPerColor = 3;
 static_assert(VX_COLOR_COUNT * kBytesPerColor == VX_COLOR_BUFFER_SIZE,
               "the host's buffer holds every entry");
 
+// Writes every entry into buffer (VX_COLOR_BUFFER_SIZE bytes): red, green and blue of
+// entry i at bytes 3i, 3i+1 and 3i+2.
+void WriteColorTable(unsigned char* buffer);
+
 }  // namespace services

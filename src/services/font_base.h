@@ -11,4 +11,8 @@ constexpr char kFontBaseKey[] = "Font Base";
 // What the font base is when the file or the key is absent.
 constexpr char kFontBaseDefault[] = "160";
 
+// "Font Base" of the section, read afresh on every call (the user may edit the file while
+// the host runs), parsed as vxAtoI parses; the default when the file or the key is absent.
+int ReadFontBase();
+
 }  // namespace services

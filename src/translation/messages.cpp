@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "application/locator.h"
-#include "module/two_decimals.h"
+#include "numbers/two_decimals.h"
 
 namespace translation {
 namespace {
@@ -31,13 +30,6 @@ std::size_t Append(Field& field, std::size_t at, const char* text, std::size_t l
   return at + copied;
 }
 
-// The version to two decimal places, with a full stop whatever the host's locale.
-void FormatOldVersionMessage(Field& field, numbers::Binary32 version) {
-  char text[numbers::kTwoDecimalsCapacity];
-  numbers::WriteTwoDecimals(version, text);
-  ComposeMessage(field, kOldVersionMessage, text);
-}
-
 }  // namespace
 
 // Cutting a message to the field is intended.
@@ -45,18 +37,30 @@ void SetMessage(Field& field, const char* text) { Append(field, 0, text, std::st
 
 void ComposeMessage(Field& field, const char* format, const char* inserted) {
   const char* marker = std::strstr(format, kInsertionMarker);
+  if (marker == nullptr) {
+    SetMessage(field, format);
+    return;
+  }
   std::size_t at = Append(field, 0, format, static_cast<std::size_t>(marker - format));
   at = Append(field, at, inserted, std::strlen(inserted));
   const char* rest = marker + sizeof kInsertionMarker - 1;
   Append(field, at, rest, std::strlen(rest));
 }
 
-void ComposeRefusal(numbers::Binary32 version, const char* programPath, bool somethingAtPath,
-                    Field& message) {
-  if (version != application::kNoVersion) {  // 1.0 has one encoding only
-    FormatOldVersionMessage(message, version);
-  } else {
-    ComposeMessage(message, somethingAtPath ? kNotFoundMessage : kNoAccessMessage, programPath);
+void ComposeRefusal(const Refusal& refusal, Field& message) {
+  switch (refusal.reason) {
+    case Refusal::Reason::OldVersion: {
+      char version[numbers::kTwoDecimalsCapacity];
+      numbers::WriteTwoDecimals(refusal.version, version);
+      ComposeMessage(message, kOldVersionMessage, version);
+      return;
+    }
+    case Refusal::Reason::NotFound:
+      ComposeMessage(message, kNotFoundMessage, refusal.programPath);
+      return;
+    case Refusal::Reason::NoAccess:
+      ComposeMessage(message, kNoAccessMessage, refusal.programPath);
+      return;
   }
 }
 

@@ -1,9 +1,9 @@
 // The texts GetVexilonTranslation puts into the host's ErrorMessage, and the message for a
-// program that the version gate refuses. Needs no platform: the stand-in host's doctor
-// builds it too, to say what a translation would answer.
+// program that the version gate refuses. Needs no platform: the doctor composes them too,
+// to say what a translation would answer.
 #pragma once
 
-#include "module/float_bits.h"
+#include "numbers/float_bits.h"
 #include "platform/platform.h"
 
 namespace translation {
@@ -26,17 +26,28 @@ constexpr char kNoTempDirectoryMessage[] =
 constexpr char kNoTransmissionFileMessage[] =
     "Unable to translate .VXN file at this time.  No transmission file can be made in %s.";
 
+// Why a translation does not ask the program: the version gate refused it.
+struct Refusal {
+  enum class Reason {
+    OldVersion,  // a version at or below the gate's
+    NotFound,    // no readable version, and something is at the program path
+    NoAccess,    // no readable version, and nothing is at the program path
+  };
+  Reason reason;
+  numbers::Binary32 version;  // OldVersion: the version read, in single precision
+  const char* programPath;    // NotFound and NoAccess: the program path, terminated
+};
+
 // Puts text into field, cut to the field.
 void SetMessage(Field& field, const char* text);
 
-// Puts format into field with its one %s replaced by inserted, cut to the field.
+// Puts format into field with its one %s replaced by inserted, cut to the field; a format
+// without %s is put in whole.
 void ComposeMessage(Field& field, const char* format, const char* inserted);
 
-// The message for a program that VersionGate refuses, cut to the field: the old-version
-// message with the version to two decimal places (a full stop whatever the locale); for a
-// program without a readable version (kNoVersion), the not-found message when something
-// is at programPath (somethingAtPath), else the no-access message, each with the path.
-void ComposeRefusal(numbers::Binary32 version, const char* programPath, bool somethingAtPath,
-                    Field& message);
+// The message for a refusal, cut to the field: the old-version message with the version
+// to two decimal places (a full stop whatever the locale), or the not-found or no-access
+// message with the program path.
+void ComposeRefusal(const Refusal& refusal, Field& message);
 
 }  // namespace translation

@@ -1,11 +1,11 @@
-// GetVexilonTranslation: one translation request of the host, from the transmission file
-// to the answer in the host's record.
+#include "translation_request.h"
+
 #include <cstring>
 
-#include "VexilonDll.h"
 #include "application/locator.h"
+#include "application/version_probe.h"
 #include "messages.h"
-#include "module/float_bits.h"
+#include "numbers/float_bits.h"
 #include "transmission_file.h"
 #include "version_gate.h"
 
@@ -34,7 +34,7 @@ bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullp
 
 // Everything between the request's arrival and the error flag: fills ErrorMessage on
 // every path, and FileOut only when the application was started.
-void Translate(TranslationRequest& request, TransmissionFile& file) {
+void Exchange(TranslationRequest& request, TransmissionFile& file) {
   Field fileIn;
   CopyFileIn(request.FileIn, fileIn);
   if (HasLineBreak(fileIn)) {
@@ -46,6 +46,7 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
     case TransmissionFile::Creation::NoTempDirectory:
       SetMessage(request.ErrorMessage, kNoTempDirectoryMessage);
       return;
+    case TransmissionFile::Creation::TooLong:
     case TransmissionFile::Creation::NoFile:
       ComposeMessage(request.ErrorMessage, kNoTransmissionFileMessage, file.TempDirectory());
       return;
@@ -55,38 +56,37 @@ void Translate(TranslationRequest& request, TransmissionFile& file) {
   file.WriteRequest(fileIn, numbers::BitsAt(request.DrawingScale),
                     numbers::BitsAt(request.TextSize));
 
-  char programPath[application::kProgramPathCapacity] = {};
-  if (GetVexilonPath(programPath) != 1) {
+  const application::ProgramLocation location = application::LocateProgram();
+  if (!location.Found()) {
     SetMessage(request.ErrorMessage, kNotInstalledMessage);
     return;
   }
 
-  const numbers::Binary32 version = application::ReadProgramVersion(programPath);
-  if (VersionGate(version)) {
-    if (!file.StartApplication(programPath)) {
-      SetMessage(request.ErrorMessage, kStartFailedMessage);
-      return;
-    }
-    const bool complete = file.AwaitAnswer();
-    file.ReadAnswer(complete, request.FileOut, request.ErrorMessage);
-  } else {
-    // Only a program without a readable version needs the path's existence.
-    const bool somethingAtPath =
-        version == application::kNoVersion && platform::PathExists(programPath);
-    ComposeRefusal(version, programPath, somethingAtPath, request.ErrorMessage);
+  Refusal refusal{};
+  const application::ProgramVersion version = application::ProbeVersion(location.path);
+  if (!MayTranslate(version.version, location.path, &refusal)) {
+    ComposeRefusal(refusal, request.ErrorMessage);
+    return;
   }
+  if (!file.StartApplication(location.path)) {
+    SetMessage(request.ErrorMessage, kStartFailedMessage);
+    return;
+  }
+  const bool complete = file.AwaitAnswer();
+  file.ReadAnswer(complete, request.FileOut, request.ErrorMessage);
 }
 
 // An empty message and one of a single character are no error.
 bool HoldsError(const Field& message) { return message[0] != '\0' && message[1] != '\0'; }
 
 }  // namespace
-}  // namespace translation
 
-extern "C" int VXAPI GetVexilonTranslation(TranslationRequest* request) {
-  translation::TransmissionFile file;
-  translation::Translate(*request, file);
-  request->HasError = translation::HoldsError(request->ErrorMessage) ? 1 : 0;
+int Translate(TranslationRequest& request) {
+  TransmissionFile file;
+  Exchange(request, file);
+  request.HasError = HoldsError(request.ErrorMessage) ? 1 : 0;
   // No file made: nothing was deleted.
   return file.Delete() ? 1 : 0;
 }
+
+}  // namespace translation

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/temp_directory.h"
+#include "application/program_start.h"
 
 namespace translation {
 namespace {
@@ -30,6 +30,9 @@ constexpr char kRanOutMessage[] = "Translation process ran out of time.";
 
 constexpr char kQuote = '"';
 
+// A quotation mark, a name of at most 259 characters, a quotation mark, the terminator.
+constexpr std::size_t kParameterCapacity = platform::kTempNameCapacity + 2;
+
 }  // namespace
 
 void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity]) {
@@ -40,30 +43,6 @@ void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity
   *written.ptr = '\0';
 }
 
-TransmissionFile::~TransmissionFile() { Delete(); }
-
-TransmissionFile::Creation TransmissionFile::Create() {
-  using namespace platform;
-  switch (FindTempDirectory(directory_)) {
-    case TempDirectoryStatus::Missing:
-      return Creation::NoTempDirectory;
-    case TempDirectoryStatus::TooLong:
-      return Creation::NoFile;  // asked for, a name would not fit
-    case TempDirectoryStatus::Usable:
-      break;
-  }
-  if (CreateTempFile(directory_, kTempFilePrefix, name_) == 0) return Creation::NoFile;
-  held_ = true;
-
-  name_[kTempNameCapacity - 1] = '\0';  // the platform's name fits; never read past it
-  const std::size_t nameLength = std::strlen(name_);
-  parameters_[0] = kQuote;
-  std::memcpy(parameters_ + 1, name_, nameLength);
-  parameters_[nameLength + 1] = kQuote;
-  parameters_[nameLength + 2] = '\0';
-  return Creation::Made;
-}
-
 void TransmissionFile::WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
                                     numbers::Binary64 textSize) const {
   using platform::WriteProfileText;
@@ -72,26 +51,29 @@ void TransmissionFile::WriteRequest(const char* fileIn, numbers::Binary64 drawin
   WriteIntegerText(drawingScale, scaleText);
   WriteIntegerText(textSize, sizeText);
 
-  WriteProfileText(kSection, kCommandKey, kTranslateCommand, name_);
-  WriteProfileText(kSection, kFileInKey, fileIn, name_);
-  WriteProfileText(kSection, kFileOutKey, nullptr, name_);
-  WriteProfileText(kSection, kDrawingScaleKey, scaleText, name_);
-  WriteProfileText(kSection, kTextSizeKey, sizeText, name_);
-  WriteProfileText(kSection, kCompleteKey, kNotComplete, name_);
+  WriteProfileText(kSection, kCommandKey, kTranslateCommand, file_.Name());
+  WriteProfileText(kSection, kFileInKey, fileIn, file_.Name());
+  WriteProfileText(kSection, kFileOutKey, nullptr, file_.Name());
+  WriteProfileText(kSection, kDrawingScaleKey, scaleText, file_.Name());
+  WriteProfileText(kSection, kTextSizeKey, sizeText, file_.Name());
+  WriteProfileText(kSection, kCompleteKey, kNotComplete, file_.Name());
 }
 
 bool TransmissionFile::StartApplication(const char* programPath) const {
-  // The shell's results up to 32 are error codes.
-  constexpr std::intptr_t kLastShellError = 32;
-  return platform::ShellOpen(programPath, parameters_, platform::kNoWorkingDirectory,
-                             platform::ShowState::Hide) > kLastShellError;
+  char parameters[kParameterCapacity];
+  const std::size_t nameLength = std::strlen(file_.Name());
+  parameters[0] = kQuote;
+  std::memcpy(parameters + 1, file_.Name(), nameLength);
+  parameters[nameLength + 1] = kQuote;
+  parameters[nameLength + 2] = '\0';
+  return application::StartProgram(programPath, parameters, platform::ShowState::Hide);
 }
 
 bool TransmissionFile::AwaitAnswer() const {
   char poll[kProfileTextCapacity];
   bool complete = false;
   for (std::uint32_t polls = 0; !complete && polls < kPollLimit; ++polls) {
-    platform::ReadProfileText(kSection, kCompleteKey, kNotComplete, poll, sizeof poll, name_);
+    platform::ReadProfileText(kSection, kCompleteKey, kNotComplete, poll, sizeof poll, file_.Name());
     complete = std::strcmp(poll, kComplete) == 0;
     platform::Pause(kPollPauseMilliseconds);
   }
@@ -100,15 +82,9 @@ bool TransmissionFile::AwaitAnswer() const {
 
 void TransmissionFile::ReadAnswer(bool complete, char* fileOut, char* errorMessage) const {
   using platform::ReadProfileText;
-  ReadProfileText(kSection, kFileOutKey, kNoFileOut, fileOut, kProfileTextCapacity, name_);
+  ReadProfileText(kSection, kFileOutKey, kNoFileOut, fileOut, kProfileTextCapacity, file_.Name());
   ReadProfileText(kSection, kErrorMessageKey, complete ? kNoMessageAnswer : kRanOutMessage,
-                  errorMessage, kProfileTextCapacity, name_);
-}
-
-bool TransmissionFile::Delete() {
-  if (!held_) return false;
-  held_ = false;
-  return platform::DeleteFileNamed(name_);
+                  errorMessage, kProfileTextCapacity, file_.Name());
 }
 
 }  // namespace translation

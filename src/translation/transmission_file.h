@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/float_bits.h"
+#include "numbers/float_bits.h"
 #include "platform/platform.h"
+#include "temp_files/temp_file.h"
 
 namespace translation {
 
@@ -17,9 +18,6 @@ using platform::kProfileTextCapacity;
 // Eleven characters ("-2147483648") and the terminator.
 constexpr std::size_t kIntegerTextCapacity = 12;
 
-// A quotation mark, a name of at most 259 characters, a quotation mark, the terminator.
-constexpr std::size_t kParameterCapacity = platform::kTempNameCapacity + 2;
-
 // The wait for the application's answer: at most kPollLimit reads of
 // "Transmission Complete", each followed by a pause of kPollPauseMilliseconds.
 constexpr std::uint32_t kPollLimit = 3000;
@@ -28,33 +26,22 @@ constexpr std::uint32_t kPollPauseMilliseconds = 10;
 // Writes the integer text of a double (its bits) into text: the value truncated toward
 // zero to a signed 64-bit integer, of which the low 32 bits are kept as a signed 32-bit
 // integer, in decimal with a leading "-" when negative. A value outside the signed 64-bit
-// range, an infinity and a NaN give "0". Integer-only (module/float_bits.h). Always
+// range, an infinity and a NaN give "0". Integer-only (numbers/float_bits.h). Always
 // terminated; at most 11 characters.
 void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity]);
 
-// Owns one transmission file from Create on: the file is deleted by Delete, or, on a path
-// that never reaches Delete, when the owner ends. Holds the file's full name and the
-// parameter text that names it to the application.
+// One transmission file, from Create until it is deleted (Delete, or when the owner ends
+// on a path that never reaches Delete): a temporary file of its own.
 class TransmissionFile {
  public:
-  enum class Creation { Made, NoTempDirectory, NoFile };
+  using Creation = temp_files::TempFile::Creation;
 
-  TransmissionFile() = default;
-  TransmissionFile(const TransmissionFile&) = delete;
-  TransmissionFile& operator=(const TransmissionFile&) = delete;
-  ~TransmissionFile();
+  // Makes the new empty file (temp_files::TempFile::Create). Only on Made does the owner
+  // hold a file; on TooLong and NoFile, TempDirectory() names the directory in which none
+  // could be made.
+  Creation Create() { return file_.Create(); }
 
-  // Makes a new empty file with a unique name and the prefix "VX" in the temporary
-  // directory (platform::FindTempDirectory), and builds the parameter text. Only on Made
-  // does the owner hold a file; on NoFile, TempDirectory() names the directory in which
-  // none could be made, or which is too long for a temporary file's name (then none was
-  // asked for).
-  Creation Create();
-
-  const char* Name() const { return name_; }
-  const char* TempDirectory() const { return directory_; }
-  // The quoted full name, the only parameter the application is started with.
-  const char* Parameters() const { return parameters_; }
+  const char* TempDirectory() const { return file_.Directory(); }
 
   // Writes the request into the file's one section, one profile write per key, in this
   // order: "Command", "File In", "File Out" (removed), "Drawing Scale", "Text Size",
@@ -63,8 +50,8 @@ class TransmissionFile {
   void WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
                     numbers::Binary64 textSize) const;
 
-  // Starts the program at programPath hidden, through the shell, with the parameter text
-  // and an empty working directory. Returns true when the shell reports a start.
+  // Starts the program at programPath hidden (application::StartProgram), with the file's
+  // quoted full name as its only parameter. Returns true when the shell reports a start.
   bool StartApplication(const char* programPath) const;
 
   // Polls "Transmission Complete" until it reads exactly "Yes", at most kPollLimit
@@ -78,13 +65,10 @@ class TransmissionFile {
 
   // Deletes the file now. Returns true when it was deleted; false when the deletion
   // failed or there is no file. Either way the owner holds no file afterwards.
-  bool Delete();
+  bool Delete() { return file_.Delete(); }
 
  private:
-  char directory_[platform::kTempDirectoryCapacity] = {};
-  char name_[platform::kTempNameCapacity] = {};
-  char parameters_[kParameterCapacity] = {};
-  bool held_ = false;
+  temp_files::TempFile file_;
 };
 
 }  // namespace translation

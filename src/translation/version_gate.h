@@ -1,7 +1,9 @@
-// Which versions of the Vexilon application GetVexilonTranslation asks to translate.
+// Which versions of the Vexilon application GetVexilonTranslation asks to translate, and
+// what it answers for the others.
 #pragma once
 
-#include "module/float_bits.h"
+#include "messages.h"
+#include "numbers/float_bits.h"
 
 namespace translation {
 
@@ -14,5 +16,11 @@ constexpr numbers::Binary64 kLastVersionUnableToTranslate = numbers::ConstantBit
 inline bool VersionGate(numbers::Binary32 version) {
   return numbers::IsGreater(numbers::Widen(version), kLastVersionUnableToTranslate);
 }
+
+// Whether the program at programPath, of the version read, is asked to translate. When it
+// is not, *refusal says why: an old version, or, for a program without a readable version
+// (application::kNoVersion), whether anything is at the path (the one platform call,
+// made only then). *refusal keeps programPath, which must outlive it.
+bool MayTranslate(numbers::Binary32 version, const char* programPath, Refusal* refusal);
 
 }  // namespace translation

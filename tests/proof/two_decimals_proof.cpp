@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "module/two_decimals.h"
+#include "numbers/two_decimals.h"
 
 namespace {
 

@@ -128,7 +128,12 @@ def check_exports(pe, symbols, exports_file, source_dir):
         if file.startswith("./src/") and os.path.isfile(source) and line.isdigit():
             with open(source) as f:
                 lines = f.read().splitlines()
-            defines = int(line) <= len(lines) and name + "(" in lines[int(line) - 1]
+            # The line is the definition's, or one of its body (a function whose first
+            # instruction is its one call is mapped to the line of that call).
+            at = int(line) - 1
+            while 0 <= at < len(lines) and lines[at].strip() and name + "(" not in lines[at]:
+                at -= 1
+            defines = 0 <= at < len(lines) and name + "(" in lines[at]
         if function.split("@")[0] != name or not defines:
             fail(f"addr2line maps {name} (RVA {rva:#x}) to {function} at {place}")
 

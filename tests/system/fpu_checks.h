@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fpu_state.h"
+#include "fpu/fpu_state.h"
 
 namespace systemtest {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
-#include "decimal_cases.h"
+#include "fpu/decimal_cases.h"
 #include "fpu_checks.h"
 #include "support.h"
 

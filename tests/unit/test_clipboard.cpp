@@ -12,7 +12,7 @@
 
 #include "VexilonDll.h"
 #include "clipboard/clipboard_capture.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 namespace {
 

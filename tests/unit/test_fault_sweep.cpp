@@ -12,7 +12,7 @@
 #include <string>
 
 #include "VexilonDll.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 namespace {
 

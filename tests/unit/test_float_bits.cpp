@@ -10,7 +10,7 @@
 #include <limits>
 #include <random>
 
-#include "module/float_bits.h"
+#include "numbers/float_bits.h"
 
 namespace {
 

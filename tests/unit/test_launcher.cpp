@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(Launcher, ActivatesARunningCopyAndDoesNothingElse) {
     ASSERT_GE(world.calls.size(), 3u) << c.name;
     EXPECT_EQ(world.calls[1].op, fake::Op::BringToForeground) << c.name;
     EXPECT_EQ(world.calls[2].op, fake::Op::IsMinimised) << c.name;
-    EXPECT_EQ(world.CountOf(fake::Op::OpenClassesRootKey), 0) << c.name << ": locator asked";
+    EXPECT_EQ(world.CountOf(fake::Op::OpenRegistryKey), 0) << c.name << ": locator asked";
     EXPECT_TRUE(world.shellStarts.empty()) << c.name;
     EXPECT_TRUE(world.messageBoxes.empty()) << c.name;
     EXPECT_EQ(world.Held(), "") << c.name;

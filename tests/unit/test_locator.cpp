@@ -5,7 +5,7 @@
 #include <string>
 
 #include "VexilonDll.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "application/locator.h"
 
 namespace {
@@ -60,8 +60,8 @@ TEST(Locator, CutsTheRegisteredCommandLineAfterItsLastExe) {
     PathBuffer path;
     EXPECT_EQ(GetVexilonPath(path.bytes), 1) << c.name;
     EXPECT_STREQ(path.bytes, c.path) << c.name;
-    EXPECT_EQ(world.CallsOf(fake::Op::OpenClassesRootKey),
-              std::vector<std::string>{std::string(kKey) + "|131097"})
+    EXPECT_EQ(world.CallsOf(fake::Op::OpenRegistryKey),
+              std::vector<std::string>{"HKCR|" + std::string(kKey) + "|131097"})
         << c.name << ": the key with KEY_READ";
     EXPECT_EQ(world.CallsOf(fake::Op::QueryDefaultValue), std::vector<std::string>{"512"})
         << c.name;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "VexilonDll.h"
-#include "decimal_cases.h"
-#include "module/numbers.h"
+#include "fpu/decimal_cases.h"
+#include "numbers/parse.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "VexilonDll.h"
 #include "services/color_table.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "fake_platform.h"
-#include "platform/temp_directory.h"
+#include "fake_platform/fake_platform.h"
+#include "temp_files/temp_directory.h"
 
 namespace {
 
 using fake::Op;
-using platform::TempDirectoryStatus;
+using temp_files::TempDirectoryStatus;
 
 using fake::kUnspellableTempBestFit;
 using fake::kUnspellableTempDirectory;
@@ -65,7 +65,7 @@ TEST(TempDirectory, TakesTheExactSpellingOrTheShortFormAndRefusesWhatCannotBeUse
     char directory[platform::kTempDirectoryCapacity];
     std::memset(directory, '#', sizeof directory);
 
-    EXPECT_EQ(platform::FindTempDirectory(directory), c.status);
+    EXPECT_EQ(temp_files::FindTempDirectory(directory), c.status);
     EXPECT_EQ(std::string(directory, strnlen(directory, sizeof directory)), c.directory);
     // GetTempPathA's best-fit text is never taken for a directory the code page cannot spell.
     const bool exact = !c.wide.has_value();
@@ -85,7 +85,7 @@ TEST(TempDirectory, AFailedCallNeverGivesAnotherFolder) {
       if (polish) world.SetUnspellableTempDirectory(true);
       world.failFailableCall = k;
       char directory[platform::kTempDirectoryCapacity];
-      const TempDirectoryStatus status = platform::FindTempDirectory(directory);
+      const TempDirectoryStatus status = temp_files::FindTempDirectory(directory);
       const std::string expected = polish ? fake::kUnspellableTempShortForm : "C:\\Temp\\";
       if (status == TempDirectoryStatus::Usable) {
         EXPECT_EQ(directory, expected);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "translation/transmission_file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "module/two_decimals.h"
+#include "numbers/two_decimals.h"
 
 namespace {
 

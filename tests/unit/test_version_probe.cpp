@@ -1,4 +1,4 @@
-// ReadProgramVersion: the "FileVersion" of the program file, in single precision.
+// ProbeVersion: the "FileVersion" of the program file, in single precision.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,13 +7,14 @@
 #include <string>
 #include <type_traits>
 
-#include "fake_platform.h"
-#include "application/locator.h"
-#include "module/float_bits.h"
+#include "fake_platform/fake_platform.h"
+#include "application/version_probe.h"
+#include "numbers/float_bits.h"
 
 namespace {
 
-using application::ReadProgramVersion;
+// The version the probe reads.
+numbers::Binary32 ReadProgramVersion(const char* path) { return application::ProbeVersion(path).version; }
 using numbers::ConstantBits;
 
 constexpr char kProgram[] = "C:\\Vexilon\\Vexilon.exe";

@@ -7,7 +7,8 @@
 
 #include "application/launcher.h"
 #include "application/locator.h"
-#include "module/two_decimals.h"
+#include "application/version_probe.h"
+#include "numbers/two_decimals.h"
 #include "translation/messages.h"
 #include "translation/version_gate.h"
 
@@ -72,8 +73,12 @@ numbers::Binary32 Narrowed(double value) {
 
 // What a translation answers for a program that the version gate refuses.
 std::string Refusal(numbers::Binary32 version, const char* path, bool somethingAtPath) {
+  using Reason = translation::Refusal::Reason;
+  const Reason reason = version != application::kNoVersion ? Reason::OldVersion
+                        : somethingAtPath                  ? Reason::NotFound
+                                                           : Reason::NoAccess;
   translation::Field message;
-  translation::ComposeRefusal(version, path, somethingAtPath, message);
+  translation::ComposeRefusal({reason, version, path}, message);
   return Format("a translation answers \"%s\"", FromAnsi(message).c_str());
 }
 

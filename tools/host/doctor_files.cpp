@@ -4,7 +4,7 @@
 
 #include "doctor.h"
 #include "platform/platform.h"
-#include "platform/temp_directory.h"
+#include "temp_files/temp_directory.h"
 #include "services/font_base.h"
 #include "translation/messages.h"
 
@@ -32,7 +32,7 @@ bool HasProfileKey(const char* section, const char* key, const char* file) {
 }  // namespace
 
 Check CheckTempDirectory(const Findings& /*findings*/) {
-  using platform::kLongestTempDirectory;
+  using temp_files::kLongestTempDirectory;
   Check check("temp-directory");
   const std::string setTemp = "Set TEMP and TMP to a folder of the user's that exists";
 
@@ -42,7 +42,7 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
   const DWORD ansiLength = GetTempPathA(sizeof ansi, ansi);
   // The directory the DLL takes, by its own rule.
   char directory[platform::kTempDirectoryCapacity] = {};
-  const platform::TempDirectoryStatus status = platform::FindTempDirectory(directory);
+  const temp_files::TempDirectoryStatus status = temp_files::FindTempDirectory(directory);
   const std::string shown = FromAnsi(directory);
 
   if (wideLength == 0 || wideLength >= platform::kWidePathCapacity) {
@@ -55,12 +55,12 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
   check.found = Format("GetTempPathA gives '%s' (%lu characters, at most %u for temporary files)",
                        FromAnsi(ansi, ansiLength < sizeof ansi ? ansiLength : 0).c_str(),
                        ansiLength, static_cast<unsigned>(kLongestTempDirectory));
-  const bool spelt = status != platform::TempDirectoryStatus::Missing && ansiLength < sizeof ansi &&
+  const bool spelt = status != temp_files::TempDirectoryStatus::Missing && ansiLength < sizeof ansi &&
                      std::strcmp(directory, ansi) == 0;
   if (!spelt) {
     check.found += "; the ANSI code page cannot spell the directory, '" + FromWide(wide) + "'";
   }
-  if (status == platform::TempDirectoryStatus::Missing) {
+  if (status == temp_files::TempDirectoryStatus::Missing) {
     check.status = Status::Fail;
     check.found += Format(
         ", nor has it a short form that it can spell: the DLL finds no "
@@ -74,7 +74,7 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
   translation::Field noFile;
   translation::ComposeMessage(noFile, translation::kNoTransmissionFileMessage, directory);
   const std::string refusal = Format("a translation answers \"%s\"", FromAnsi(noFile).c_str());
-  if (status == platform::TempDirectoryStatus::TooLong) {
+  if (status == temp_files::TempDirectoryStatus::TooLong) {
     check.status = Status::Fail;
     check.found += Format(
         "; at %u characters it is too long for a temporary file's name, so the "

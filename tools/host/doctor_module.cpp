@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "application/locator.h"
-#include "dll_exports.h"
+#include "application/version_probe.h"
+#include "generated/dll_exports.h"
 #include "doctor.h"
 
 namespace doctor {

@@ -1,10 +1,11 @@
-#include "fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 namespace fake {
 namespace {
@@ -13,7 +14,6 @@ World* g_current = nullptr;
 
 constexpr long kNotFound = 2;       // ERROR_FILE_NOT_FOUND
 constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
-constexpr long kMoreData = 234;     // ERROR_MORE_DATA
 constexpr std::intptr_t kShellFileNotFound = 2;
 constexpr std::uint32_t kResourceMagic = 0x52565846;  // "FXVR"
 
@@ -88,91 +88,29 @@ ProfileSection::iterator FindKey(ProfileSection& section, const std::string& key
 
 }  // namespace
 
-const char* OpName(Op op) {
-  switch (op) {
-    case Op::OpenClassesRootKey:
-      return "OpenClassesRootKey";
-    case Op::QueryDefaultValue:
-      return "QueryDefaultValue";
-    case Op::CloseRegistryKey:
-      return "CloseRegistryKey";
-    case Op::FindTopLevelWindow:
-      return "FindTopLevelWindow";
-    case Op::BringToForeground:
-      return "BringToForeground";
-    case Op::IsMinimised:
-      return "IsMinimised";
-    case Op::ShowWindowAs:
-      return "ShowWindowAs";
-    case Op::ShellOpen:
-      return "ShellOpen";
-    case Op::ShowInformationBox:
-      return "ShowInformationBox";
-    case Op::GetTempDirectory:
-      return "GetTempDirectory";
-    case Op::CreateTempFile:
-      return "CreateTempFile";
-    case Op::DeleteFileNamed:
-      return "DeleteFileNamed";
-    case Op::PathExists:
-      return "PathExists";
-    case Op::GetWideTempDirectory:
-      return "GetWideTempDirectory";
-    case Op::GetShortPath:
-      return "GetShortPath";
-    case Op::SpellInAnsi:
-      return "SpellInAnsi";
-    case Op::OpenFileForWriting:
-      return "OpenFileForWriting";
-    case Op::WriteToFile:
-      return "WriteToFile";
-    case Op::CloseFile:
-      return "CloseFile";
-    case Op::WriteProfileText:
-      return "WriteProfileText";
-    case Op::ReadProfileText:
-      return "ReadProfileText";
-    case Op::ExpandEnvironmentText:
-      return "ExpandEnvironmentText";
-    case Op::VersionResourceSize:
-      return "VersionResourceSize";
-    case Op::ReadVersionResource:
-      return "ReadVersionResource";
-    case Op::QueryVersionValue:
-      return "QueryVersionValue";
-    case Op::AllocateMemory:
-      return "AllocateMemory";
-    case Op::ReleaseMemory:
-      return "ReleaseMemory";
-    case Op::GetClipboardBlock:
-      return "GetClipboardBlock";
-    case Op::LockMemory:
-      return "LockMemory";
-    case Op::UnlockMemory:
-      return "UnlockMemory";
-    case Op::MemorySize:
-      return "MemorySize";
-    case Op::Pause:
-      return "Pause";
-  }
-  return "?";
-}
+namespace {
 
-bool IsFailable(Op op) {
-  switch (op) {
-    case Op::CloseRegistryKey:
-    case Op::BringToForeground:
-    case Op::ShowWindowAs:
-    case Op::ShowInformationBox:
-    case Op::CloseFile:
-    case Op::ReleaseMemory:
-    case Op::UnlockMemory:
-    case Op::Pause:
-      return false;
-    default:
-      return true;
-  }
-}
+struct OpRow {
+  const char* name;
+  bool canFail;
+};
+constexpr OpRow kOps[] = {
+#define VX_FAKE_OP(name, canFail) {#name, canFail},
+    VX_PLATFORM_OPERATIONS(VX_FAKE_OP)
+#undef VX_FAKE_OP
+};
+
+// Every row of the list names an operation that platform.h declares.
+#define VX_FAKE_OP(name, canFail) \
+  static_assert(std::is_function_v<decltype(platform::name)>, #name " is declared");
+VX_PLATFORM_OPERATIONS(VX_FAKE_OP)
+#undef VX_FAKE_OP
+
+}  // namespace
+
+const char* OpName(Op op) { return kOps[static_cast<std::size_t>(op)].name; }
+
+bool IsFailable(Op op) { return kOps[static_cast<std::size_t>(op)].canFail; }
 
 World::World() {
   if (g_current != nullptr) throw std::logic_error("one fake::World at a time");
@@ -295,15 +233,16 @@ std::optional<std::string> World::ProfileValue(const std::string& file, const st
   return std::nullopt;
 }
 
-platform::RegistryKey World::OpenKey(const std::string& subKey) {
+platform::RegistryKey World::OpenKey(const std::map<std::string, RegistryValue>* root,
+                                     const std::string& subKey) {
   auto key = reinterpret_cast<platform::RegistryKey>(nextHandle_++);
-  openKeys_[key] = subKey;
+  openKeys_[key] = {root, subKey};
   return key;
 }
 
-const std::string* World::SubKeyOf(platform::RegistryKey key) const {
+const RegistryValue* World::ValueOf(platform::RegistryKey key) const {
   auto it = openKeys_.find(key);
-  return it == openKeys_.end() ? nullptr : &it->second;
+  return it == openKeys_.end() ? nullptr : &it->second.root->at(it->second.subKey);
 }
 
 void World::CloseKey(platform::RegistryKey key) {
@@ -391,30 +330,37 @@ using fake::Text;
 
 const FileHandle kInvalidFile = reinterpret_cast<FileHandle>(static_cast<std::intptr_t>(-1));
 
-long OpenClassesRootKey(const char* subKey, std::uint32_t access, RegistryKey* key) {
+long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access,
+                     RegistryKey* key) {
   auto& world = Current();
-  if (world.Enter(Op::OpenClassesRootKey, fake::Join(Text(subKey), std::to_string(access)))) {
+  const char* rootName = root == RegistryRoot::LocalMachine  ? "HKLM"
+                         : root == RegistryRoot::CurrentUser ? "HKCU"
+                                                             : "HKCR";
+  if (world.Enter(Op::OpenRegistryKey,
+                  fake::Join(std::string(rootName), Text(subKey), std::to_string(access)))) {
     return fake::kNotFound;
   }
-  if (world.classesRoot.count(subKey) == 0) return fake::kNotFound;
-  *key = world.OpenKey(subKey);
+  const auto* values = root == RegistryRoot::LocalMachine  ? &world.localMachine
+                       : root == RegistryRoot::CurrentUser ? &world.currentUser
+                                                           : &world.classesRoot;
+  if (values->count(subKey) == 0) return fake::kNotFound;
+  *key = world.OpenKey(values, subKey);
   return 0;
 }
 
 long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type) {
   auto& world = Current();
   if (world.Enter(Op::QueryDefaultValue, std::to_string(*size))) return fake::kNotFound;
-  const std::string* subKey = world.SubKeyOf(key);
-  if (subKey == nullptr) {
+  const fake::RegistryValue* value = world.ValueOf(key);
+  if (value == nullptr) {
     world.misuse.push_back("queried a registry key not open");
     return fake::kInvalidHandle;
   }
-  const fake::RegistryValue* value = &world.classesRoot.at(*subKey);
   if (!value->present) return fake::kNotFound;
   *type = value->type;
   if (value->bytes.size() > *size) {
     *size = static_cast<std::uint32_t>(value->bytes.size());
-    return fake::kMoreData;
+    return kErrorMoreData;
   }
   std::memcpy(buffer, value->bytes.data(), value->bytes.size());
   *size = static_cast<std::uint32_t>(value->bytes.size());
@@ -554,9 +500,10 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
     *written = 0;
     return false;
   }
-  const std::uint32_t amount =
-      world.writeAmount ? std::min(world.writeAmount(count), count) : count;
-  if (world.keepWrittenBytes) world.files[*name].append(static_cast<const char*>(bytes), amount);
+  const std::uint32_t amount = world.writeAmount ? world.writeAmount(count) : count;
+  if (world.keepWrittenBytes) {
+    world.files[*name].append(static_cast<const char*>(bytes), std::min(amount, count));
+  }
   *written = amount;
   return true;
 }

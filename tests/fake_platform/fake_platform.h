@@ -16,43 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/operations.h"
 #include "platform/platform.h"
 
 namespace fake {
 
+// The platform's operations, named as platform.h names them (from its list of operations).
 enum class Op {
-  OpenClassesRootKey,
-  QueryDefaultValue,
-  CloseRegistryKey,
-  FindTopLevelWindow,
-  BringToForeground,
-  IsMinimised,
-  ShowWindowAs,
-  ShellOpen,
-  ShowInformationBox,
-  GetTempDirectory,
-  CreateTempFile,
-  DeleteFileNamed,
-  PathExists,
-  GetWideTempDirectory,
-  GetShortPath,
-  SpellInAnsi,
-  OpenFileForWriting,
-  WriteToFile,
-  CloseFile,
-  WriteProfileText,
-  ReadProfileText,
-  ExpandEnvironmentText,
-  VersionResourceSize,
-  ReadVersionResource,
-  QueryVersionValue,
-  AllocateMemory,
-  ReleaseMemory,
-  GetClipboardBlock,
-  LockMemory,
-  UnlockMemory,
-  MemorySize,
-  Pause,
+#define VX_FAKE_OP(name, canFail) name,
+  VX_PLATFORM_OPERATIONS(VX_FAKE_OP)
+#undef VX_FAKE_OP
 };
 
 const char* OpName(Op op);
@@ -125,6 +98,10 @@ class World {
 
   // ---- What the world holds; tests set it up and inspect it directly. ----
   std::map<std::string, RegistryValue> classesRoot;  // sub-key → default value
+  // HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER: sub-key → default value. Kept apart from
+  // classesRoot, which a test sets as it wants HKEY_CLASSES_ROOT to read.
+  std::map<std::string, RegistryValue> localMachine;
+  std::map<std::string, RegistryValue> currentUser;
   std::map<std::string, Window> windows;             // class name → window
   std::intptr_t shellResult = 42;                    // what ShellOpen answers
   std::vector<ShellStart> shellStarts;
@@ -147,7 +124,9 @@ class World {
   std::vector<std::string> tempFilesCreated;  // in order
   std::vector<std::uint32_t> writeRequests;   // the count asked by every WriteToFile
 
-  // How much one WriteToFile writes of what it is asked (default: all of it).
+  // How much one WriteToFile reports written of what it is asked (default: all of it). A
+  // count above the request is reported as it is, as a faulty driver might; only the bytes
+  // asked for are kept.
   std::function<std::uint32_t(std::uint32_t asked)> writeAmount;
   // When false, WriteToFile records counts but does not read or keep the bytes.
   bool keepWrittenBytes = true;
@@ -197,8 +176,10 @@ class World {
   // ---- Used by the fake operations ----
   // Records the call and decides whether it fails.
   bool Enter(Op op, std::string args);
-  platform::RegistryKey OpenKey(const std::string& subKey);
-  const std::string* SubKeyOf(platform::RegistryKey key) const;  // null: not open
+  platform::RegistryKey OpenKey(const std::map<std::string, RegistryValue>* root,
+                                const std::string& subKey);
+  // The value of an open key; null when the key is not open.
+  const RegistryValue* ValueOf(platform::RegistryKey key) const;
   void CloseKey(platform::RegistryKey key);
   void* Allocate(std::size_t size);
   void Release(void* block);
@@ -218,7 +199,11 @@ class World {
   static constexpr std::uint64_t kAbove32Bits = std::uint64_t{1} << 32;
   std::uintptr_t nextHandle_ = static_cast<std::uintptr_t>(
       sizeof(std::uintptr_t) == 8 ? kAbove32Bits | kFirstHandle : kFirstHandle);
-  std::map<platform::RegistryKey, std::string> openKeys_;  // key → sub-key
+  struct OpenedKey {
+    const std::map<std::string, RegistryValue>* root;
+    std::string subKey;
+  };
+  std::map<platform::RegistryKey, OpenedKey> openKeys_;
   std::map<void*, std::size_t> allocations_;
   std::map<platform::FileHandle, std::string> openFiles_;
   std::map<Op, int> callCounts_;

@@ -4,15 +4,15 @@
 
 #include <cstddef>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-namespace platform {
+namespace temp_files {
 
 // The longest directory, its trailing backslash counted, in which GetTempFileNameA makes
 // a name: MAX_PATH - 14. The name it adds ("VX", four hexadecimal digits, ".tmp") and the
 // terminator must still fit in MAX_PATH; Windows refuses a longer directory, and Wine
 // cuts the name or overruns the buffer instead.
-constexpr std::size_t kLongestTempDirectory = kTempNameCapacity - 14;
+constexpr std::size_t kLongestTempDirectory = platform::kTempNameCapacity - 14;
 static_assert(kLongestTempDirectory == 246, "MAX_PATH - 14");
 
 enum class TempDirectoryStatus {
@@ -30,6 +30,6 @@ constexpr bool FitsTempFileName(std::size_t length) { return length <= kLongestT
 // (GetTempPathW) exactly; otherwise the directory's short (8.3) form, when that is spelt
 // exactly. On Missing, directory holds the empty text; on Usable and TooLong, the text.
 // Acquires nothing.
-TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity]);
+TempDirectoryStatus FindTempDirectory(char (&directory)[platform::kTempDirectoryCapacity]);
 
-}  // namespace platform
+}  // namespace temp_files

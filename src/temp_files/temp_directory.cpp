@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace temp_files {
+using namespace platform;
 namespace {
 
 bool Fits(std::uint32_t length, std::size_t capacity) { return length != 0 && length < capacity; }
@@ -39,4 +40,4 @@ TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity])
   return FitsTempFileName(length) ? TempDirectoryStatus::Usable : TempDirectoryStatus::TooLong;
 }
 
-}  // namespace platform
+}  // namespace temp_files

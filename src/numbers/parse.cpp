@@ -1,11 +1,9 @@
-#include "numbers.h"
+#include "parse.h"
 
 #include <fast_float/fast_float.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include "VexilonDll.h"
 
 namespace numbers {
 namespace {
@@ -89,9 +87,3 @@ std::int32_t ParseInteger(const char* text) {
 }
 
 }  // namespace numbers
-
-extern "C" int VXAPI vxAtoI(const char* text) { return numbers::ParseInteger(text); }
-
-extern "C" VX_RETURNS_DOUBLE double VXAPI vxAtoF(const char* text) {
-  return numbers::ReturnedDouble(numbers::ParseDecimal(text, SIZE_MAX));
-}

@@ -1,0 +1,65 @@
+// Reading the version of the Vexilon application's program file from its version resource.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "numbers/float_bits.h"
+
+namespace application {
+
+// The version of a program without a readable version resource: 1.0 in single precision.
+constexpr numbers::Binary32 kNoVersion = numbers::ConstantBits(1.0f);
+
+// Where the version probe reads the version: the first entry of kTranslationBlock (a
+// 16-bit language identifier, then a 16-bit code page) names the string table, and
+// NameFileVersionBlock makes the name of the "FileVersion" text in it.
+constexpr char kTranslationBlock[] = "\\VarFileInfo\\Translation";
+constexpr std::uint32_t kTranslationEntrySize = 4;
+
+constexpr char kStringBlockPrefix[] = "\\StringFileInfo\\";
+constexpr char kFileVersionName[] = "\\FileVersion";
+// The string table's name: the language in the upper 16 bits, the code page in the lower,
+// as eight lower-case hexadecimal digits ("%08lx").
+constexpr std::size_t kTableNameDigits = 8;
+// "\StringFileInfo\" + eight digits + "\FileVersion" + terminator.
+constexpr std::size_t kFileVersionBlockCapacity =
+    sizeof kStringBlockPrefix - 1 + kTableNameDigits + sizeof kFileVersionName;
+
+// Writes "\StringFileInfo\llllcccc\FileVersion" for the language and code page of a
+// translation entry, in lower-case hexadecimal, with its terminator.
+void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
+                          char (&subBlock)[kFileVersionBlockCapacity]);
+
+// How much of the version resource could be read.
+enum class VersionStatus {
+  NoResource,     // no file, no version resource, or it cannot be read
+  NoTranslation,  // no translation entry of kTranslationEntrySize bytes or more
+  NoText,         // the string table the entry names has no "FileVersion"
+  Read,           // the "FileVersion" text was read and parsed
+};
+
+// The most of the "FileVersion" text kept for showing; the version is parsed from the
+// whole text.
+constexpr std::size_t kVersionTextCapacity = 64;
+
+// What the version probe found, as ProbeVersion makes it. version is kNoVersion unless
+// status is Read, and may be kNoVersion then too (a text that reads 1.0).
+struct ProgramVersion {
+  VersionStatus status = VersionStatus::NoResource;
+  std::uint16_t language = 0;  // from NoText on: the first translation entry
+  std::uint16_t codePage = 0;
+  // On Read: the text as the resource holds it, within the length it reports, cut to
+  // kVersionTextCapacity - 1 characters; textLength is its whole length.
+  char text[kVersionTextCapacity];  // (no initialiser: see ProgramLocation)
+  std::size_t textLength = 0;
+  numbers::Binary32 version = kNoVersion;
+};
+
+// The version resource of the program file at path: the first translation entry, its
+// "FileVersion" text, and that text parsed as a decimal number and kept in single
+// precision (the float's bits). Takes one heap block for the resource and releases it
+// before returning.
+ProgramVersion ProbeVersion(const char* path);
+
+}  // namespace application

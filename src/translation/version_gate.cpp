@@ -1,0 +1,20 @@
+#include "version_gate.h"
+
+#include "application/version_probe.h"
+#include "platform/platform.h"
+
+namespace translation {
+
+bool MayTranslate(numbers::Binary32 version, const char* programPath, Refusal* refusal) {
+  if (VersionGate(version)) return true;
+  if (version != application::kNoVersion) {  // 1.0 has one encoding only
+    *refusal = {Refusal::Reason::OldVersion, version, programPath};
+  } else {
+    *refusal = {platform::PathExists(programPath) ? Refusal::Reason::NotFound
+                                                  : Refusal::Reason::NoAccess,
+                version, programPath};
+  }
+  return false;
+}
+
+}  // namespace translation
