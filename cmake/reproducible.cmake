@@ -10,7 +10,7 @@
 #     time of the commit checked out. The zips use it too.
 #   - Paths. The compiler writes the source and build directories into the DWARF data
 #     (file names, DW_AT_comp_dir) and into __FILE__; -ffile-prefix-map makes the source
-#     files' paths relative to the source tree ("src/module/numbers.cpp") and the build
+#     files' paths relative to the source tree ("src/numbers/parse.cpp") and the build
 #     directory ".".
 #   - PDBs. ld writes into the PDB the time of the link and the absolute paths of the build
 #     (working directory, objects, the PDB itself); tools/release/normalize-pdb gives them the

@@ -19,7 +19,7 @@ include(cmake/reproducible.cmake)
 #   VX_DLL_REGISTER_OPTIONS x64 compiles the DLL's logic with general registers only, so
 #                           that no SSE instruction reads MXCSR or raises what the host
 #                           unmasked; only vxAtoF's result goes into XMM0 (VX_RETURNS_DOUBLE
-#                           in src/module/float_bits.h). Not the platform layer, whose
+#                           in src/numbers/float_bits.h). Not the platform layer, whose
 #                           <windows.h> declares SSE intrinsics: there (and everywhere)
 #                           tests/system/check_pe.sh finds any SSE instruction. 32-bit x86
 #                           targets the i686, which has no SSE.

@@ -11,7 +11,6 @@ namespace {
 constexpr char kExtension[] = ".exe";
 constexpr std::size_t kExtensionLength = sizeof kExtension - 1;
 
-
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsExtensionAt(const char* text) {
@@ -68,7 +67,8 @@ RegistrationStatus ReadRegistration(platform::RegistryKey key, ProgramLocation& 
   std::memcpy(location.expanded, location.commandLine, sizeof location.expanded);
   // Installers store "%ProgramFiles%\..." as expandable text. Windows' ShellExecute does
   // not expand variables in the file it starts (Wine's does), so the DLL does, before the cut.
-  if (location.type == platform::ValueType::ExpandableText && !ExpandCommandLine(location.expanded)) {
+  if (location.type == platform::ValueType::ExpandableText &&
+      !ExpandCommandLine(location.expanded)) {
     location.expanded[0] = '\0';
     return RegistrationStatus::ExpansionFailed;
   }

@@ -38,12 +38,12 @@ enum class RegistrationSource {
 
 // How far reading a registration got.
 enum class RegistrationStatus {
-  NoKey,           // the key cannot be opened
-  Unreadable,      // the key has no default value, or it cannot be read
-  TooLong,         // with its terminator the value needs more than kProgramPathCapacity bytes
-  ExpansionFailed, // expandable text whose expansion fails, or is longer than
-                   // kLongestExpandedCommandLine characters
-  Found,           // path holds the program path
+  NoKey,            // the key cannot be opened
+  Unreadable,       // the key has no default value, or it cannot be read
+  TooLong,          // with its terminator the value needs more than kProgramPathCapacity bytes
+  ExpansionFailed,  // expandable text whose expansion fails, or is longer than
+                    // kLongestExpandedCommandLine characters
+  Found,            // path holds the program path
 };
 
 // What the locator found, as LocateProgram makes it: every text terminated within its

@@ -52,8 +52,8 @@ ProgramVersion ProbeVersion(const char* path) {
   const char* text = static_cast<const char*>(value);
   const void* end = std::memchr(text, '\0', length);
   found.status = VersionStatus::Read;
-  found.textLength = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text)
-                                    : length;
+  found.textLength =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : length;
   const std::size_t kept =
       found.textLength < kVersionTextCapacity ? found.textLength : kVersionTextCapacity - 1;
   std::memcpy(found.text, text, kept);

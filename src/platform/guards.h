@@ -4,8 +4,6 @@
 // acquired it.
 #pragma once
 
-#include <utility>
-
 #include "platform.h"
 
 namespace platform {
@@ -58,21 +56,17 @@ class LockedMemory {
   void* data_;
 };
 
-// Owns a file handle opened for writing.
+// Owns a file handle opened for writing; holds kInvalidFile when the open failed.
 class UniqueFile {
  public:
   explicit UniqueFile(FileHandle file) : file_(file) {}
   UniqueFile(const UniqueFile&) = delete;
   UniqueFile& operator=(const UniqueFile&) = delete;
-  ~UniqueFile() { Close(); }
+  ~UniqueFile() {
+    if (file_ != kInvalidFile) CloseFile(file_);
+  }
   bool IsOpen() const { return file_ != kInvalidFile; }
   FileHandle Get() const { return file_; }
-  // Closes now; returns what the platform said (true when there was nothing to close).
-  bool Close() {
-    if (file_ == kInvalidFile) return true;
-    FileHandle file = std::exchange(file_, kInvalidFile);
-    return CloseFile(file);
-  }
 
  private:
   FileHandle file_;

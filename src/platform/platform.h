@@ -43,8 +43,7 @@ enum class RegistryRoot {
 
 // Opens subKey under root with options 0 and the given access. Returns 0 when opened, and
 // then *key must be passed to CloseRegistryKey.
-long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access,
-                     RegistryKey* key);
+long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access, RegistryKey* key);
 
 // The kinds of registry value the locator tells apart.
 enum class ValueType {

@@ -73,7 +73,8 @@ bool TransmissionFile::AwaitAnswer() const {
   char poll[kProfileTextCapacity];
   bool complete = false;
   for (std::uint32_t polls = 0; !complete && polls < kPollLimit; ++polls) {
-    platform::ReadProfileText(kSection, kCompleteKey, kNotComplete, poll, sizeof poll, file_.Name());
+    platform::ReadProfileText(kSection, kCompleteKey, kNotComplete, poll, sizeof poll,
+                              file_.Name());
     complete = std::strcmp(poll, kComplete) == 0;
     platform::Pause(kPollPauseMilliseconds);
   }

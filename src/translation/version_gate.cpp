@@ -10,9 +10,9 @@ bool MayTranslate(numbers::Binary32 version, const char* programPath, Refusal* r
   if (version != application::kNoVersion) {  // 1.0 has one encoding only
     *refusal = {Refusal::Reason::OldVersion, version, programPath};
   } else {
-    *refusal = {platform::PathExists(programPath) ? Refusal::Reason::NotFound
-                                                  : Refusal::Reason::NoAccess,
-                version, programPath};
+    *refusal = {
+        platform::PathExists(programPath) ? Refusal::Reason::NotFound : Refusal::Reason::NoAccess,
+        version, programPath};
   }
   return false;
 }

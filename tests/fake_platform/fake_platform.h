@@ -102,8 +102,8 @@ class World {
   // classesRoot, which a test sets as it wants HKEY_CLASSES_ROOT to read.
   std::map<std::string, RegistryValue> localMachine;
   std::map<std::string, RegistryValue> currentUser;
-  std::map<std::string, Window> windows;             // class name → window
-  std::intptr_t shellResult = 42;                    // what ShellOpen answers
+  std::map<std::string, Window> windows;  // class name → window
+  std::intptr_t shellResult = 42;         // what ShellOpen answers
   std::vector<ShellStart> shellStarts;
   std::vector<MessageBox> messageBoxes;
   // The temporary directory: GetTempDirectory gives tempDirectory; GetWideTempDirectory

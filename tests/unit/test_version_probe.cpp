@@ -14,7 +14,9 @@
 namespace {
 
 // The version the probe reads.
-numbers::Binary32 ReadProgramVersion(const char* path) { return application::ProbeVersion(path).version; }
+numbers::Binary32 ReadProgramVersion(const char* path) {
+  return application::ProbeVersion(path).version;
+}
 using numbers::ConstantBits;
 
 constexpr char kProgram[] = "C:\\Vexilon\\Vexilon.exe";

@@ -1,6 +1,7 @@
 // vexhost clipboard: plays the host's part of a clipboard capture. The clipboard is
 // opened, emptied and given the counted block here, as the host does, the export is
 // called while it is open, and the clipboard is closed again.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -34,7 +35,7 @@ HGLOBAL MakeCountedBlock(const std::string& data) {
   for (std::size_t i = 0; i < kCountSize; ++i) {
     bytes[i] = static_cast<unsigned char>(count >> (8 * i));
   }
-  std::memcpy(bytes + kCountSize, data.data(), data.size());
+  std::copy(data.begin(), data.end(), bytes + kCountSize);
   GlobalUnlock(block);
   return block;
 }

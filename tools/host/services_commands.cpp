@@ -1,4 +1,6 @@
 // vexhost colors / font-base: the colour table and the font base.
+#include <cstddef>
+
 #include "VexilonDll.h"
 #include "host.h"
 
@@ -13,8 +15,9 @@ int RunColors(HMODULE dll, int argc, char** /*argv*/) {
   }
   unsigned char colors[VX_COLOR_BUFFER_SIZE] = {};
   getColors(colors);
-  for (int i = 0; i < count; ++i) {
-    std::printf("%2d: %3u %3u %3u\n", i, colors[3 * i], colors[3 * i + 1], colors[3 * i + 2]);
+  for (std::size_t i = 0; i < VX_COLOR_COUNT; ++i) {
+    std::printf("%2u: %3u %3u %3u\n", static_cast<unsigned>(i), colors[3 * i], colors[3 * i + 1],
+                colors[3 * i + 2]);
   }
   return kExitOk;
 }
