@@ -7,12 +7,12 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "VexilonDll.h"
 #include "report.h"
+#include "support/poisoned_request.h"
 
 extern "C" int ReferenceTranslation(TranslationRequest* request);
 
@@ -57,15 +57,6 @@ class Registration {
   Registration& operator=(const Registration&) = delete;
 };
 
-TranslationRequest NewRequest(const std::string& document) {
-  TranslationRequest request;
-  std::memset(&request, 0, sizeof request);
-  std::strncpy(request.FileIn, document.c_str(), sizeof request.FileIn - 1);
-  request.DrawingScale = 48.0;
-  request.TextSize = 12.7;
-  return request;
-}
-
 }  // namespace
 
 int main() {
@@ -96,12 +87,11 @@ int main() {
     double times[2] = {0, 0};  // the DLL's, the reference's
     for (int turn = 0; turn < 2; ++turn) {
       const int which = (round + turn) % 2;
-      TranslationRequest request = NewRequest(document);
+      TranslationRequest request = support::PoisonedRequest(document);
       const auto start = bench::Clock::now();
       const int result = which == 0 ? translate(&request) : ReferenceTranslation(&request);
       times[which] = bench::SecondsSince(start) * 1e3;
-      if (result != 1 || request.HasError != 0 ||
-          std::strcmp(request.FileOut, output.c_str()) != 0) {
+      if (result != 1 || request.HasError != 0 || support::FieldText(request.FileOut) != output) {
         ++failed;
       }
     }
@@ -123,7 +113,7 @@ int main() {
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", "never");
   FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelBefore, &userBefore);
-  TranslationRequest request = NewRequest(document);
+  TranslationRequest request = support::PoisonedRequest(document);
   const auto start = bench::Clock::now();
   translate(&request);
   const double wall = bench::SecondsSince(start);
@@ -135,7 +125,7 @@ int main() {
                       100.0 * cpu / wall, bench::Goal::AtMost, kWaitCpuTargetPercent,
                       "% of one core") &&
         met;
-  std::printf("(the full wait ended with: %s)\n", request.ErrorMessage);
+  std::printf("(the full wait ended with: %s)\n", support::FieldText(request.ErrorMessage).c_str());
 
   DeleteFileA(document.c_str());
   DeleteFileA(output.c_str());

@@ -142,6 +142,18 @@ std::string TempDirectoryOfLength(std::size_t length) {
   return "C:\\" + std::string(length - 4, 't') + "\\";
 }
 
+std::vector<unsigned char> CountedBlock(const std::string& data) {
+  return CountedBlock(data, static_cast<std::uint32_t>(data.size()));
+}
+
+std::vector<unsigned char> CountedBlock(const std::string& data, std::uint32_t count) {
+  std::vector<unsigned char> block = {
+      static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
+      static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
+  block.insert(block.end(), data.begin(), data.end());
+  return block;
+}
+
 std::u16string Widen(const std::string& ansi) {
   std::u16string wide;
   for (char c : ansi) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
@@ -208,6 +220,16 @@ void World::AddProgram(const std::string& path, std::uint16_t language, std::uin
     resource.values[std::string("\\StringFileInfo\\") + table + "\\FileVersion"] = {
         *fileVersion + '\0', static_cast<std::uint32_t>(fileVersion->size() + 1)};
   }
+}
+
+void World::AnswerOnStart(const TransmissionAnswer& answer) {
+  onShellOpen = [this, answer](const ShellStart& start) {
+    static const char kSection[] = "Vexilon Transmission File";
+    const std::string file = start.parameters.substr(1, start.parameters.size() - 2);
+    if (answer.fileOut) SetProfileValue(file, kSection, "File Out", *answer.fileOut);
+    if (answer.errorMessage) SetProfileValue(file, kSection, "Error Message", *answer.errorMessage);
+    if (answer.complete) SetProfileValue(file, kSection, "Transmission Complete", *answer.complete);
+  };
 }
 
 void World::SetProfileValue(const std::string& file, const std::string& section,

@@ -85,6 +85,14 @@ struct GlobalBlock {
   int unlockCalls = 0;
 };
 
+// What the application writes into the transmission file it is started on, each key in
+// its section "Vexilon Transmission File"; a key without a value is not written.
+struct TransmissionAnswer {
+  std::optional<std::string> fileOut;
+  std::optional<std::string> errorMessage;
+  std::optional<std::string> complete;  // "Transmission Complete"
+};
+
 // A profile file: section → key → value, keys kept in the order first written.
 using ProfileSection = std::vector<std::pair<std::string, std::string>>;
 using Profile = std::map<std::string, ProfileSection>;
@@ -167,6 +175,9 @@ class World {
   // (kUnspellableTempDirectory), GetTempDirectory giving its best-fit spelling, which names
   // another folder; withShortForm gives it the short form kUnspellableTempShortForm.
   void SetUnspellableTempDirectory(bool withShortForm);
+  // The application's side of a translation: on a successful start, it writes answer into
+  // the transmission file its parameter names (the parameter without its quotes).
+  void AnswerOnStart(const TransmissionAnswer& answer);
   // A profile value, as if the file held it.
   void SetProfileValue(const std::string& file, const std::string& section, const std::string& key,
                        const std::string& value);
@@ -222,6 +233,11 @@ extern const std::string kUnspellableTempShortForm;
 // A temporary directory text of exactly length characters (at least 4), its trailing
 // backslash counted.
 std::string TempDirectoryOfLength(std::size_t length);
+
+// A clipboard block as the application places it: the count (little-endian, 4 bytes),
+// then data. The count is data's size unless given.
+std::vector<unsigned char> CountedBlock(const std::string& data);
+std::vector<unsigned char> CountedBlock(const std::string& data, std::uint32_t count);
 
 // The fake's ANSI code page: Latin-1. Bytes widen to the code units of the same value;
 // code units above 0xFF have no spelling in it.

@@ -330,6 +330,20 @@ StandinsClosedAtEnd::~StandinsClosedAtEnd() {
   }
 }
 
+namespace {
+
+// Whether a window shows as the show state asks: hidden, minimised, maximised or normal.
+bool ShowsAs(HWND window, WORD show) {
+  if (show == SW_HIDE) return !IsWindowVisible(window);
+  const bool minimised = show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE ||
+                         show == SW_MINIMIZE || show == SW_FORCEMINIMIZE;
+  const bool maximised = show == SW_SHOWMAXIMIZED;
+  return IsWindowVisible(window) && (IsIconic(window) != 0) == minimised &&
+         (IsZoomed(window) != 0) == maximised;
+}
+
+}  // namespace
+
 RunningStandin::RunningStandin(WORD show) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -340,7 +354,12 @@ RunningStandin::RunningStandin(WORD show) {
                       &startup, &process_)) {
     return;
   }
-  WaitFor([&] { return (window_ = MainWindowOf(process_.dwProcessId)) != nullptr; });
+  HWND window = nullptr;
+  if (WaitFor([&] { return (window = MainWindowOf(process_.dwProcessId)) != nullptr; }) &&
+      WaitFor([&] { return ShowsAs(window, show); }) &&
+      WaitForInputIdle(process_.hProcess, kWaitTimeoutMs) == 0) {
+    window_ = window;
+  }
 }
 
 RunningStandin::~RunningStandin() {

@@ -183,13 +183,18 @@ std::string RecordValue(const std::string& record, const std::string& key);
 bool ReadWholeFile(const std::string& path, std::string* bytes);
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
-// Waits, polling every 20 ms for at most timeoutMs, until condition() holds.
+// Waits until condition() holds, polling every few milliseconds for at most timeoutMs;
+// whether it came to hold. A check of a state that Wine reaches a moment after the call
+// that causes it (another process's window brought forward or restored, a process
+// ended) waits for it so, and then checks it.
+constexpr DWORD kWaitPollMs = 5;
+constexpr DWORD kWaitTimeoutMs = 10000;
 template <class Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs = 10000) {
+bool WaitFor(Condition condition, DWORD timeoutMs = kWaitTimeoutMs) {
   const DWORD start = GetTickCount();
   while (!condition()) {
     if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(20);
+    Sleep(kWaitPollMs);
   }
   return true;
 }
@@ -220,8 +225,10 @@ class StandinsClosedAtEnd {
   StandinsClosedAtEnd& operator=(const StandinsClosedAtEnd&) = delete;
 };
 
-// The stand-in in window mode, started by the test with a show state; closed when the
-// guard ends, whatever the test found.
+// The stand-in in window mode, started by the test with a show state and waited for until
+// its window shows so and the stand-in waits for input (so that nothing it does on its
+// start, such as taking the foreground, comes after the test's own steps); closed when the
+// guard ends, whatever the test found. Window() is null when it did not come up so.
 class RunningStandin {
  public:
   explicit RunningStandin(WORD show);

@@ -195,7 +195,9 @@ class Launcher : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(run_, nullptr);
-    ASSERT_TRUE(StandinProcesses().empty()) << "a stand-in left running before the test";
+    // A stand-in that an earlier test started may still be on its way out.
+    ASSERT_TRUE(WaitFor([] { return StandinProcesses().empty(); }))
+        << "a stand-in left running before the test";
   }
 
   // The lines of the start record the last started stand-in wrote, "" when none.
@@ -227,19 +229,23 @@ TEST_F(Launcher, ActivatesARunningCopyAndStartsNothing) {
     StandinsClosedAtEnd closeWronglyStarted;
     Registration registration =
         c.registered ? Registration(systemtest::StandinPath() + " \"%1\"") : Registration();
-    RunningStandin running(c.show);
-    ASSERT_NE(running.Window(), nullptr);
-    EXPECT_EQ(IsIconic(running.Window()) != 0, c.show == SW_SHOWMINNOACTIVE);
+    RunningStandin running(c.show);  // shown as asked, minimised or not
+    const HWND window = running.Window();
+    ASSERT_NE(window, nullptr);
     OwnWindow other;
     SetForegroundWindow(other.Get());
-    ASSERT_EQ(GetForegroundWindow(), other.Get());
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == other.Get(); }))
+        << "the test's own window does not come to the front";
 
     DialogWatcher dialogs;
     run_();
+    // Wine brings another process's window forward, and restores it, a moment after the
+    // call that asks for it.
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == window && !IsIconic(window); }))
+        << "foreground " << GetForegroundWindow() << ", not " << window
+        << (IsIconic(window) ? "; still minimised" : "");
     EXPECT_TRUE(dialogs.Stop().empty());
-    EXPECT_EQ(GetForegroundWindow(), running.Window());
-    EXPECT_FALSE(IsIconic(running.Window()));
-    EXPECT_EQ(IsZoomed(running.Window()) != 0, c.zoomedAfter);
+    EXPECT_EQ(IsZoomed(window) != 0, c.zoomedAfter);
     EXPECT_EQ(StandinProcesses(), std::vector<DWORD>{running.ProcessId()});
     EXPECT_NE(StartRecord().find("pid=" + std::to_string(running.ProcessId()) + "\r\n"),
               std::string::npos)

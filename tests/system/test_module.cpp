@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -23,17 +24,39 @@ namespace {
 
 using systemtest::LoadedDll;
 
-// Every export of the DLL, by its plain name.
-const char* const kExports[] = {
-    "GetVexilonPath",
-    "RunVexilon",
-    "GetVexilonTranslation",
-    "vxAtoI",
-    "vxAtoF",
-    "GetVexilonClipboardDataToSignFile",
-    "GetBaseVexilonFontNumberForMicroStation",
-    "vxGetColorDef",
+// Every export of the DLL, by its plain name, with the bytes of arguments a 32-bit caller
+// pushes: the N of its stdcall symbol, name@N.
+const struct {
+  const char* name;
+  int argumentBytes;
+} kExports[] = {
+    {"GetVexilonPath", 4},
+    {"RunVexilon", 0},
+    {"GetVexilonTranslation", 4},
+    {"vxAtoI", 4},
+    {"vxAtoF", 4},
+    {"GetVexilonClipboardDataToSignFile", 8},
+    {"GetBaseVexilonFontNumberForMicroStation", 0},
+    {"vxGetColorDef", 4},
 };
+
+// The names in the export directory of a loaded module, as the loader finds them.
+std::vector<std::string> ExportDirectoryNames(HMODULE module) {
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::vector<std::string> names;
+  if (entry.VirtualAddress == 0) return names;
+  const auto* directory =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
+  for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+    names.emplace_back(reinterpret_cast<const char*>(base + nameOffsets[i]));
+  }
+  return names;
+}
 
 DWORD WINAPI ReturnSeven(void*) { return 7; }
 
@@ -52,14 +75,27 @@ TEST(Module, LoadsUnloadsAndSurvivesThreads) {
   }
 }
 
-TEST(Module, ExportsEveryFunctionUnderItsPlainName) {
+// A link that lost --kill-at would export the .def's decorated names ("vxAtoI@4"): the
+// export directory holds the plain names alone, and none with an "@".
+TEST(Module, ExportsEveryFunctionUnderItsPlainNameAndNoOther) {
   LoadedDll dll;
   ASSERT_NE(dll.Get(), nullptr);
-  for (const char* name : kExports) {
-    EXPECT_NE(GetProcAddress(dll.Get(), name), nullptr) << name;
-    const std::string decorated = std::string("_") + name + "@4";
-    EXPECT_EQ(GetProcAddress(dll.Get(), decorated.c_str()), nullptr) << decorated;
+  std::vector<std::string> names = ExportDirectoryNames(dll.Get());
+  for (const std::string& name : names) {
+    EXPECT_TRUE(name.find('@') == std::string::npos) << "a decorated export: " << name;
   }
+  std::vector<std::string> expected;
+  for (const auto& e : kExports) {
+    expected.emplace_back(e.name);
+    EXPECT_NE(GetProcAddress(dll.Get(), e.name), nullptr) << e.name;
+    const std::string decorated = std::string(e.name) + "@" + std::to_string(e.argumentBytes);
+    for (const std::string& form : {decorated, "_" + decorated}) {
+      EXPECT_EQ(GetProcAddress(dll.Get(), form.c_str()), nullptr) << form;
+    }
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
   EXPECT_EQ(GetProcAddress(dll.Get(), "DllMain"), nullptr);
 }
 

@@ -17,6 +17,7 @@
 
 #include "VexilonDll.h"
 #include "support.h"
+#include "support/poisoned_request.h"
 
 namespace {
 
@@ -159,15 +160,14 @@ const SoakRow kRows[] = {
            std::make_unique<systemtest::Registration>(systemtest::StandinPath() + " %1");
        soak->scratch = std::make_unique<systemtest::ScratchDirectory>();
        const std::string document = soak->scratch->Path() + "soak.vxn";
+       const std::string translated = soak->scratch->Path() + "soak.isf";
        systemtest::WriteWholeFile(document, "VXN sample sign: SOAK\r\n");
        auto translate = dll.Export<PFN_GetVexilonTranslation>("GetVexilonTranslation");
-       soak->call = [translate, document] {
-         TranslationRequest request;
-         std::memset(&request, 0, sizeof request);
-         std::strncpy(request.FileIn, document.c_str(), sizeof request.FileIn - 1);
-         request.DrawingScale = 48.0;
-         request.TextSize = 12.7;
-         return translate(&request) == 1 && request.HasError == 0 && request.FileOut[0] != '\0';
+       soak->call = [translate, document, translated] {
+         TranslationRequest request = support::PoisonedRequest(document);
+         return translate(&request) == 1 && request.HasError == 0 &&
+                support::FieldText(request.FileOut) == translated &&
+                support::FieldText(request.ErrorMessage).empty();
        };
      }},
     {"GetVexilonPath", kCalls,

@@ -15,6 +15,7 @@
 #include "VexilonDll.h"
 #include "fpu_checks.h"
 #include "support.h"
+#include "support/poisoned_request.h"
 
 namespace {
 
@@ -26,25 +27,9 @@ using systemtest::ScratchDirectory;
 using systemtest::StandinPath;
 using systemtest::Workspace;
 
-constexpr char kFileOutPoison = 'P';
-
-TranslationRequest NewRequest(const std::string& fileIn, double scale = 48.0,
-                              double textSize = 12.7) {
-  TranslationRequest request;
-  std::memset(&request, 0, sizeof request);
-  std::strncpy(request.FileIn, fileIn.c_str(), sizeof request.FileIn - 1);
-  std::memset(request.FileOut, kFileOutPoison, sizeof request.FileOut);
-  std::memset(request.ErrorMessage, 'Q', sizeof request.ErrorMessage - 1);
-  request.DrawingScale = scale;
-  request.TextSize = textSize;
-  request.HasError = 7;
-  return request;
-}
-
-bool FileOutUntouched(const TranslationRequest& request) {
-  return std::string(request.FileOut, sizeof request.FileOut) ==
-         std::string(sizeof request.FileOut, kFileOutPoison);
-}
+using support::FieldText;
+using support::FileOutUntouched;
+using support::PoisonedRequest;
 
 std::set<std::string> VxFiles() {
   const std::vector<std::string> names = systemtest::TempVxFiles();
@@ -73,11 +58,11 @@ TEST_F(Translation, TheApplicationFindsTheRequestStartedHiddenAndAnswers) {
   Registration registration(StandinPath() + " %1");
   Workspace workspace;
   const std::string document = workspace.Document("front.vxn");
-  TranslationRequest request = NewRequest(document, 48.0, 12.7);
+  TranslationRequest request = PoisonedRequest(document, 48.0, 12.7);
 
   EXPECT_NE(translate(&request), 0);
-  EXPECT_EQ(std::string(request.FileOut), workspace.Path() + "front.isf");
-  EXPECT_STREQ(request.ErrorMessage, "");
+  EXPECT_EQ(FieldText(request.FileOut), workspace.Path() + "front.isf");
+  EXPECT_EQ(FieldText(request.ErrorMessage), "");
   EXPECT_EQ(request.HasError, 0);
   EXPECT_TRUE(Exists(workspace.Path() + "front.isf"));
 
@@ -145,10 +130,10 @@ TEST_F(Translation, ReportsWhyThereIsNoTranslation) {
     Registration registration =
         c.commandLine.empty() ? Registration() : Registration(c.commandLine);
     Workspace workspace;
-    TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+    TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
 
     EXPECT_NE(translate(&request), 0);
-    EXPECT_EQ(std::string(request.ErrorMessage), c.message);
+    EXPECT_EQ(FieldText(request.ErrorMessage), c.message);
     EXPECT_EQ(request.HasError, 1);
     EXPECT_TRUE(FileOutUntouched(request));
     EXPECT_EQ(workspace.Record("start.txt"), "") << "the application was started";
@@ -159,11 +144,11 @@ TEST_F(Translation, ReportsWhyThereIsNoTranslation) {
 TEST_F(Translation, OldVersionMessageKeepsTheFullStopUnderTheHostsLocale) {
   Registration registration(StandinPath("3.09") + " %1");
   Workspace workspace;
-  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+  TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
   ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
   translate(&request);
   std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(std::string(request.ErrorMessage), OldVersion("3.09"));
+  EXPECT_EQ(FieldText(request.ErrorMessage), OldVersion("3.09"));
 }
 
 struct AnswerCase {
@@ -187,11 +172,11 @@ TEST_F(Translation, CopiesTheApplicationsAnswer) {
     std::optional<ScopedEnvironment> message;
     if (c.message != nullptr) message.emplace("VEXILON_STANDIN_MESSAGE", c.message);
     Workspace workspace;
-    TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+    TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
 
     EXPECT_NE(translate(&request), 0);
-    EXPECT_EQ(std::string(request.FileOut), workspace.Path() + "front.isf");
-    EXPECT_EQ(std::string(request.ErrorMessage), c.expected);
+    EXPECT_EQ(FieldText(request.FileOut), workspace.Path() + "front.isf");
+    EXPECT_EQ(FieldText(request.ErrorMessage), c.expected);
     EXPECT_EQ(request.HasError, c.hasError);
   }
 }
@@ -201,10 +186,10 @@ TEST_F(Translation, AFileOutLongerThan255CharactersArrivesCut) {
   const std::string longName = "C:\\" + std::string(296, 'n') + ".isf";
   ScopedEnvironment fileOut("VEXILON_STANDIN_FILE_OUT", longName);
   Workspace workspace;
-  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+  TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
 
   EXPECT_NE(translate(&request), 0);
-  EXPECT_EQ(std::string(request.FileOut), longName.substr(0, 255));
+  EXPECT_EQ(FieldText(request.FileOut), longName.substr(0, 255));
   EXPECT_EQ(request.HasError, 0);
 }
 
@@ -225,8 +210,8 @@ TEST_F(Translation, TwoTranslationsAtOnceEachGetTheirOwnFileAndAnswer) {
   // Each application waits before it answers, so that both requests are open together.
   ScopedEnvironment delay("VEXILON_STANDIN_DELAY_MS", "500");
   Workspace workspace;
-  ThreadCall calls[2] = {{translate, NewRequest(workspace.Document("left.vxn")), 0},
-                         {translate, NewRequest(workspace.Document("right.vxn")), 0}};
+  ThreadCall calls[2] = {{translate, PoisonedRequest(workspace.Document("left.vxn")), 0},
+                         {translate, PoisonedRequest(workspace.Document("right.vxn")), 0}};
   HANDLE threads[2];
   for (int i = 0; i < 2; ++i) {
     threads[i] = CreateThread(nullptr, 0, TranslateOnThread, &calls[i], 0, nullptr);
@@ -237,8 +222,8 @@ TEST_F(Translation, TwoTranslationsAtOnceEachGetTheirOwnFileAndAnswer) {
 
   EXPECT_NE(calls[0].result, 0);
   EXPECT_NE(calls[1].result, 0);
-  EXPECT_EQ(std::string(calls[0].request.FileOut), workspace.Path() + "left.isf");
-  EXPECT_EQ(std::string(calls[1].request.FileOut), workspace.Path() + "right.isf");
+  EXPECT_EQ(FieldText(calls[0].request.FileOut), workspace.Path() + "left.isf");
+  EXPECT_EQ(FieldText(calls[1].request.FileOut), workspace.Path() + "right.isf");
   EXPECT_EQ(calls[0].request.HasError, 0);
   EXPECT_EQ(calls[1].request.HasError, 0);
 
@@ -258,14 +243,14 @@ TEST_F(Translation, RunsOutOfTimeWhenTheApplicationNeverAnswers) {
   Registration registration(StandinPath() + " %1");
   ScopedEnvironment mode("VEXILON_STANDIN_ANSWER", "never");
   Workspace workspace;
-  TranslationRequest request = NewRequest(workspace.Document("front.vxn"));
+  TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
 
   const DWORD started = GetTickCount();
   EXPECT_NE(translate(&request), 0);
   const DWORD elapsed = GetTickCount() - started;
 
-  EXPECT_STREQ(request.FileOut, "");  // the application was started: read, and empty
-  EXPECT_STREQ(request.ErrorMessage, "Translation process ran out of time.");
+  EXPECT_EQ(FieldText(request.FileOut), "");  // the application was started: read, and empty
+  EXPECT_EQ(FieldText(request.ErrorMessage), "Translation process ran out of time.");
   EXPECT_EQ(request.HasError, 1);
   EXPECT_GE(elapsed, 29000u) << "3000 polls with a 10 ms pause after each";
 }
@@ -295,14 +280,15 @@ TEST_F(Translation, VersionGateAndNumbersAreTheSameInEveryFpuState) {
       SCOPED_TRACE(c.variant);
       Registration registration(StandinPath(c.variant) + " %1");
       Workspace workspace;
-      TranslationRequest request = NewRequest(workspace.Document("front.vxn"), c.scale, c.textSize);
+      TranslationRequest request =
+          PoisonedRequest(workspace.Document("front.vxn"), c.scale, c.textSize);
       if (c.scale == 0.0)
         std::memcpy(&request.DrawingScale, &kSignallingNaN, sizeof kSignallingNaN);
 
       const fpu::CallRecord call = fpu::CallInState(translate, &request, state);
       systemtest::ExpectStateAsFound(call, state, false);
       EXPECT_NE(call.result, 0u);
-      EXPECT_EQ(std::string(request.ErrorMessage), c.message);
+      EXPECT_EQ(FieldText(request.ErrorMessage), c.message);
       const std::string transmission = workspace.Record("transmission.bin");
       if (c.numbers == nullptr) {
         EXPECT_EQ(workspace.Record("start.txt"), "") << "the application was started";

@@ -13,6 +13,7 @@
 #include "VexilonDll.h"
 #include "clipboard/clipboard_capture.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
 
 namespace {
 
@@ -21,17 +22,7 @@ using fake::Op;
 constexpr unsigned int kFormat = 0xC10F;
 constexpr char kPoison = '#';
 
-std::vector<unsigned char> CountBytes(std::uint32_t count) {
-  return {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
-          static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
-}
-
-// A counted block: the count, then the data.
-std::vector<unsigned char> Counted(const std::string& data) {
-  std::vector<unsigned char> block = CountBytes(static_cast<std::uint32_t>(data.size()));
-  block.insert(block.end(), data.begin(), data.end());
-  return block;
-}
+using fake::CountedBlock;
 
 // Every byte value, several times over, NULs and line ends included.
 std::string AllByteValues(std::size_t length) {
@@ -56,7 +47,7 @@ int Capture(HostName& name) { return GetVexilonClipboardDataToSignFile(&kFormat,
 
 TEST(ClipboardCapture, NoDataInTheFormatReturnsAtOnce) {
   fake::World world;
-  world.clipboard[kFormat + 1].bytes = Counted("other format");
+  world.clipboard[kFormat + 1].bytes = CountedBlock("other format");
   HostName name;
   EXPECT_EQ(Capture(name), 0);
   EXPECT_TRUE(name.Untouched());
@@ -68,7 +59,7 @@ TEST(ClipboardCapture, NoDataInTheFormatReturnsAtOnce) {
 
 TEST(ClipboardCapture, UnlockableBlockIsUnlockedAllTheSame) {
   fake::World world;
-  world.clipboard[kFormat].bytes = Counted("data");
+  world.clipboard[kFormat].bytes = CountedBlock("data");
   world.clipboard[kFormat].lockable = false;
   HostName name;
   EXPECT_EQ(Capture(name), 0);
@@ -93,7 +84,7 @@ TEST(ClipboardCapture, WritesExactlyTheDataBytesToANewVxFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fake::World world;
-    std::vector<unsigned char> bytes = Counted(c.data);
+    std::vector<unsigned char> bytes = CountedBlock(c.data);
     bytes.insert(bytes.end(), c.trailing, 0xEE);
     world.clipboard[kFormat].bytes = bytes;
     HostName name;
@@ -111,7 +102,7 @@ TEST(ClipboardCapture, WritesExactlyTheDataBytesToANewVxFile) {
 
 TEST(ClipboardCapture, ClosesTheFileBeforeUnlockingTheBlock) {
   fake::World world;
-  world.clipboard[kFormat].bytes = Counted("data");
+  world.clipboard[kFormat].bytes = CountedBlock("data");
   HostName name;
   ASSERT_EQ(Capture(name), 1);
   std::vector<Op> releases;
@@ -128,17 +119,17 @@ TEST(ClipboardCapture, RefusesABlockItsCountDoesNotFit) {
     std::vector<unsigned char> bytes;
     std::optional<std::size_t> reportedSize;
   };
-  std::vector<unsigned char> oneShort = Counted("12345");
+  std::vector<unsigned char> oneShort = CountedBlock("12345");
   oneShort.pop_back();
-  std::vector<unsigned char> huge = CountBytes(0xFFFFFFFFu);
+  std::vector<unsigned char> huge = CountedBlock("", 0xFFFFFFFFu);
   huge.resize(16);
   const Case cases[] = {
       {"an empty block", {}, std::nullopt},
       {"three bytes", {1, 0, 0}, std::nullopt},
       {"a count one larger than the data", oneShort, std::nullopt},
       {"the largest count on a small block", huge, std::nullopt},
-      {"a size below the count", Counted("abc"), 3},
-      {"a block whose size is not known", Counted("abc"), 0},
+      {"a size below the count", CountedBlock("abc"), 3},
+      {"a block whose size is not known", CountedBlock("abc"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -158,7 +149,7 @@ TEST(ClipboardCapture, RefusesABlockItsCountDoesNotFit) {
 
 TEST(ClipboardCapture, ShortWritesContinueWhereTheyStopped) {
   fake::World world;
-  world.clipboard[kFormat].bytes = Counted("0123456789");
+  world.clipboard[kFormat].bytes = CountedBlock("0123456789");
   world.writeAmount = [](std::uint32_t asked) { return asked < 3 ? asked : 3; };
   HostName name;
   ASSERT_EQ(Capture(name), 1);
@@ -186,7 +177,7 @@ TEST(ClipboardCapture, WritesInRequestsOfAtMostTheLargestSignedCount) {
     SCOPED_TRACE(c.what);
     fake::World world;
     world.keepWrittenBytes = false;
-    world.clipboard[kFormat].bytes = CountBytes(c.count);
+    world.clipboard[kFormat].bytes = CountedBlock("", c.count);
     world.clipboard[kFormat].reportedSize = clipboard::kCountSize + std::size_t{c.count};
     const std::uint32_t limit = c.writeLimit;
     world.writeAmount = [limit](std::uint32_t asked) { return asked < limit ? asked : limit; };
@@ -198,34 +189,37 @@ TEST(ClipboardCapture, WritesInRequestsOfAtMostTheLargestSignedCount) {
   }
 }
 
-// A host must never receive a truncated sign file reported as written.
+// A host must never receive a truncated sign file reported as written: a write that fails,
+// writes nothing or claims more than it was asked ends the loop, and the partial file goes.
 TEST(ClipboardCapture, AFileNotWrittenWholeIsRemoved) {
+  using Claim = std::function<std::uint32_t(std::uint32_t asked)>;
+  const Claim nothing = [](std::uint32_t) { return 0u; };
+  const Claim oneMore = [](std::uint32_t asked) { return asked + 1; };
   struct Case {
     const char* what;
     std::optional<Op> failing;  // the operation whose nth call fails
     int nth;
-    int writeNothingFrom;  // the write from which on nothing is written (0: none)
-    int writes;            // the writes asked for in all
-    bool nameMade;         // whether a name was made before the failure
+    int faultyWrite;  // the write that reports faultyClaim (0: none)
+    Claim faultyClaim;
+    int writes;  // the writes asked for in all
   };
   const Case cases[] = {
-      {"the first write fails", Op::WriteToFile, 1, 0, 1, true},
-      {"a later write fails", Op::WriteToFile, 3, 0, 3, true},
-      {"the first write writes nothing", std::nullopt, 0, 1, 1, true},
-      {"a later write writes nothing", std::nullopt, 0, 2, 2, true},
-      {"the file cannot be opened", Op::OpenFileForWriting, 1, 0, 0, true},
-      {"no temporary name can be made", Op::CreateTempFile, 1, 0, 0, false},
+      {"the first write fails", Op::WriteToFile, 1, 0, nullptr, 1},
+      {"a later write fails", Op::WriteToFile, 3, 0, nullptr, 3},
+      {"the first write writes nothing", std::nullopt, 0, 1, nothing, 1},
+      {"a later write writes nothing", std::nullopt, 0, 2, nothing, 2},
+      {"the first write claims more than it was asked", std::nullopt, 0, 1, oneMore, 1},
+      {"a later write claims more than it was asked", std::nullopt, 0, 2, oneMore, 2},
+      {"the file cannot be opened", Op::OpenFileForWriting, 1, 0, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fake::World world;
-    world.clipboard[kFormat].bytes = Counted("0123456789");
+    world.clipboard[kFormat].bytes = CountedBlock("0123456789");
     if (c.failing) world.failOnNthCall[*c.failing] = c.nth;
     int write = 0;
-    const int nothingFrom = c.writeNothingFrom;
-    world.writeAmount = [&write, nothingFrom](std::uint32_t asked) -> std::uint32_t {
-      ++write;
-      if (nothingFrom != 0 && write >= nothingFrom) return 0;
+    world.writeAmount = [&write, &c](std::uint32_t asked) -> std::uint32_t {
+      if (++write == c.faultyWrite) return c.faultyClaim(asked);
       return asked < 4 ? asked : 4;
     };
     HostName name;
@@ -233,73 +227,16 @@ TEST(ClipboardCapture, AFileNotWrittenWholeIsRemoved) {
     EXPECT_EQ(Capture(name), 0);
     EXPECT_EQ(world.CountOf(Op::WriteToFile), c.writes) << "the loop goes on after a stop";
     EXPECT_EQ(name.text[0], '\0') << "the host is left a name";
-    EXPECT_EQ(world.tempFilesCreated.size(), c.nameMade ? 1u : 0u);
-    EXPECT_EQ(world.CountOf(Op::DeleteFileNamed), c.nameMade ? 1 : 0);
+    EXPECT_EQ(world.tempFilesCreated.size(), 1u);
+    EXPECT_EQ(world.CountOf(Op::DeleteFileNamed), 1);
     EXPECT_EQ(world.clipboard[kFormat].unlockCalls, 1);
     EXPECT_EQ(world.Held(), "");  // no temporary file left either
   }
 }
 
-TEST(ClipboardCapture, MakesItsFileInTheTemporaryDirectoryTheDllCanName) {
-  struct Case {
-    const char* what;
-    std::function<void(fake::World&)> arrange;
-    std::string directory;
-  };
-  const Case cases[] = {
-      {"246 characters", [](fake::World& w) { w.tempDirectory = fake::TempDirectoryOfLength(246); },
-       fake::TempDirectoryOfLength(246)},
-      {"outside the code page: the short form",
-       [](fake::World& w) { w.SetUnspellableTempDirectory(true); },
-       fake::kUnspellableTempShortForm},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fake::World world;
-    world.clipboard[kFormat].bytes = Counted("data");
-    c.arrange(world);
-    HostName name;
-
-    ASSERT_EQ(Capture(name), 1);
-    EXPECT_EQ(world.CallsOf(Op::CreateTempFile), std::vector<std::string>{c.directory + "|VX"});
-    EXPECT_EQ(std::string(name.text), c.directory + "VX1.tmp");
-    EXPECT_EQ(world.files.at(name.text), "data");
-    EXPECT_EQ(world.Held({name.text}), "");
-  }
-}
-
-TEST(ClipboardCapture, WithoutAUsableTemporaryDirectoryNothingIsMade) {
-  struct Case {
-    const char* what;
-    std::function<void(fake::World&)> arrange;
-  };
-  const Case cases[] = {
-      {"the directory cannot be read",
-       [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); }},
-      {"the directory does not fit 260 bytes",
-       [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(257, 'd'); }},
-      {"247 characters: a name would not fit",
-       [](fake::World& w) { w.tempDirectory = fake::TempDirectoryOfLength(247); }},
-      {"outside the code page, without a short form",
-       [](fake::World& w) { w.SetUnspellableTempDirectory(false); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fake::World world;
-    world.clipboard[kFormat].bytes = Counted("data");
-    c.arrange(world);
-    HostName name;
-
-    EXPECT_EQ(Capture(name), 0);
-    EXPECT_TRUE(name.Untouched());
-    EXPECT_EQ(world.CountOf(Op::CreateTempFile), 0);
-    EXPECT_EQ(world.Held(), "");
-  }
-}
-
 TEST(ClipboardCapture, APartialFileThatCannotBeDeletedKeepsItsName) {
   fake::World world;
-  world.clipboard[kFormat].bytes = Counted("data");
+  world.clipboard[kFormat].bytes = CountedBlock("data");
   world.failAlways.insert(Op::WriteToFile);
   world.failAlways.insert(Op::DeleteFileNamed);
   HostName name;
@@ -313,12 +250,9 @@ TEST(ClipboardCapture, APartialFileThatCannotBeDeletedKeepsItsName) {
 // handle, and leaves a file only when it hands it over whole.
 TEST(ClipboardCapture, EveryFailureReleasesWhatWasTaken) {
   const std::string data = AllByteValues(600);
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    fake::World world;
-    world.clipboard[kFormat].bytes = Counted(data);
+  fake::SweepFailableCalls("GetVexilonClipboardDataToSignFile", [&data](fake::World& world) {
+    world.clipboard[kFormat].bytes = CountedBlock(data);
     world.writeAmount = [](std::uint32_t asked) { return asked < 256 ? asked : 256; };
-    world.failFailableCall = k;
     HostName name;
 
     const int result = Capture(name);
@@ -327,13 +261,13 @@ TEST(ClipboardCapture, EveryFailureReleasesWhatWasTaken) {
       EXPECT_EQ(world.CountOf(Op::WriteToFile), 3) << "the sweep has passed every write";
       EXPECT_TRUE(world.files.at(name.text) == data);
       EXPECT_EQ(world.Held({name.text}), "");
-      break;
+      return;
     }
     EXPECT_EQ(result, 0) << "reported written after a failure";
     EXPECT_TRUE(name.Untouched() || name.text[0] == '\0') << "the host is left a name";
     EXPECT_EQ(world.clipboard[kFormat].unlockCalls, world.CountOf(Op::LockMemory));
     EXPECT_EQ(world.Held(), "");
-  }
+  });
 }
 
 }  // namespace

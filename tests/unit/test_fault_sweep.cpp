@@ -2,6 +2,7 @@
 // platform call fails, until a call completes without reaching k. Each time the export
 // must return a defined result, release everything it acquired and leave no file behind
 // but the one it hands to the host.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
+#include "support/poisoned_request.h"
 
 namespace {
 
@@ -22,10 +26,8 @@ constexpr unsigned char kPoison = 0xCD;
 constexpr unsigned int kClipboardFormat = 0xC123;
 constexpr char kClipboardData[] = "sign bytes";
 constexpr int kFontBase = 12;
-constexpr char kSection[] = "Vexilon Transmission File";
 constexpr char kSignDocument[] = "D:\\Signs\\front.vxn";
 constexpr char kTranslated[] = "D:\\Signs\\front.isf";
-constexpr char kPoisonText = 'P';
 
 // What one call of an export gave: a description of anything undefined about it (empty
 // when the result is one the export may give), and the files that now belong to the host.
@@ -124,32 +126,18 @@ const SweepRow kRows[] = {
     {"GetVexilonTranslation",
      [](fake::World& world) {
        Install(world);
-       // The application answers at once into the file named by its parameter.
-       world.onShellOpen = [&world](const fake::ShellStart& start) {
-         const std::string file = start.parameters.substr(1, start.parameters.size() - 2);
-         world.SetProfileValue(file, kSection, "File Out", kTranslated);
-         world.SetProfileValue(file, kSection, "Error Message", "");
-         world.SetProfileValue(file, kSection, "Transmission Complete", "Yes");
-       };
+       world.AnswerOnStart({kTranslated, "", "Yes"});  // at once
      },
      [](fake::World& world) {
-       TranslationRequest request;
-       std::memset(&request, 0, sizeof request);
-       std::strcpy(request.FileIn, kSignDocument);
-       std::memset(request.FileOut, kPoisonText, sizeof request.FileOut);
-       std::memset(request.ErrorMessage, kPoisonText, sizeof request.ErrorMessage);
-       request.DrawingScale = 48.0;
-       request.TextSize = 12.7;
-       request.HasError = -1;
+       TranslationRequest request = support::PoisonedRequest(kSignDocument);
        const int result = GetVexilonTranslation(&request);
 
        if (!IsTerminated(request.ErrorMessage, sizeof request.ErrorMessage)) {
          return Expect(false, "ErrorMessage unterminated");
        }
        const bool started = !world.shellStarts.empty();
-       const bool fileOutUntouched = std::string(request.FileOut, sizeof request.FileOut) ==
-                                     std::string(sizeof request.FileOut, kPoisonText);
-       if (started ? !IsTerminated(request.FileOut, sizeof request.FileOut) : !fileOutUntouched) {
+       if (started ? !IsTerminated(request.FileOut, sizeof request.FileOut)
+                   : !support::FileOutUntouched(request)) {
          return Expect(false, "FileOut written where it must not be, or unterminated");
        }
        if (request.HasError != (std::strlen(request.ErrorMessage) > 1 ? 1 : 0)) {
@@ -172,11 +160,7 @@ const SweepRow kRows[] = {
      }},
     {"GetVexilonClipboardDataToSignFile",
      [](fake::World& world) {
-       fake::GlobalBlock& block = world.clipboard[kClipboardFormat];
-       const std::uint32_t count = sizeof kClipboardData - 1;
-       block.bytes.assign(reinterpret_cast<const unsigned char*>(&count),
-                          reinterpret_cast<const unsigned char*>(&count) + sizeof count);
-       block.bytes.insert(block.bytes.end(), kClipboardData, kClipboardData + count);
+       world.clipboard[kClipboardFormat].bytes = fake::CountedBlock(kClipboardData);
      },
      [](fake::World& world) {
        char name[VX_FILE_NAME_SIZE];
@@ -220,24 +204,40 @@ const SweepRow kRows[] = {
      [](fake::World&) { return Expect(vxAtoF("3.5e2") == 350.0, "wrong number"); }},
 };
 
-// A bound far above any export's number of platform calls, so a sweep that never ends
-// fails instead of hanging.
-constexpr int kMaxFailableCalls = 100000;
-
 TEST(FaultSweep, EveryExportSurvivesEachSinglePlatformFailure) {
   for (const SweepRow& row : kRows) {
-    for (int k = 1;; ++k) {
-      ASSERT_LT(k, kMaxFailableCalls) << row.name << ": the sweep does not end";
-      fake::World world;
+    fake::SweepFailableCalls(row.name, [&row](fake::World& world) {
       row.setUp(world);
-      world.failFailableCall = k;
       const Outcome outcome = row.call(world);
-      const bool reached = world.failableCalls >= k;
-      EXPECT_EQ(outcome.fault, "") << row.name << ", failing call " << k;
-      EXPECT_EQ(world.Held(outcome.delivered), "") << row.name << ", failing call " << k;
-      if (!reached) break;
-    }
+      EXPECT_EQ(outcome.fault, "");
+      EXPECT_EQ(world.Held(outcome.delivered), "");
+    });
   }
+}
+
+// Makes as many failable calls as the sweep's k: no run ever completes without reaching k.
+void SweepThatCannotEnd() {
+  fake::SweepFailableCalls(
+      "a sweep that cannot end",
+      [](fake::World& world) {
+        for (int i = 0; i < world.failFailableCall; ++i) platform::PathExists("C:\\");
+      },
+      50);
+}
+
+// The sweep ends with the first run that completes without reaching the call made to
+// fail; one that cannot end fails the test by its name instead of hanging.
+TEST(FaultSweep, EndsAfterTheRunWithoutAFailureAndOtherwiseFailsByName) {
+  std::vector<int> reached;
+  const int runs = fake::SweepFailableCalls("three calls", [&reached](fake::World& world) {
+    for (int i = 0; i < 3; ++i) platform::PathExists("C:\\");
+    reached.push_back(world.injectedFailure ? world.failFailableCall : 0);
+  });
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 0}));
+
+  EXPECT_NONFATAL_FAILURE(SweepThatCannotEnd(),
+                          "a sweep that cannot end: the sweep has not ended after 50 runs");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
 
 namespace {
 
@@ -81,18 +82,14 @@ TEST(Launcher, TellsTheUserWhenThereIsNoRegistration) {
 }
 
 TEST(Launcher, EveryFailureEndsInOneDefinedOutcome) {
-  for (int k = 1;; ++k) {
-    fake::World world;
+  fake::SweepFailableCalls("RunVexilon", [](fake::World& world) {
     world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
-    world.failFailableCall = k;
     RunVexilon();
-    EXPECT_EQ(world.Held(), "") << "fail call " << k;
+    EXPECT_EQ(world.Held(), "");
     // Without a window found, either the program is offered to the shell or the user
     // is told: never both, never neither.
-    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u)
-        << "fail call " << k;
-    if (!world.injectedFailure) break;
-  }
+    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u);
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
 #include "application/locator.h"
 
 namespace {
@@ -187,23 +188,21 @@ TEST(Locator, ExpandsAnExpandableRegistrationBeforeTheCut) {
 TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
   for (const platform::ValueType type :
        {platform::ValueType::Text, platform::ValueType::ExpandableText}) {
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE("fail call " + std::to_string(k));
-      fake::World world;
+    const bool expandable = type == platform::ValueType::ExpandableText;
+    fake::SweepFailableCalls(expandable ? "REG_EXPAND_SZ" : "REG_SZ", [&](fake::World& world) {
       world.environment["VEXILON"] = "C:\\Vexilon";
       world.SetRegistration("%VEXILON%\\Vexilon.exe %1", type);
-      world.failFailableCall = k;
       PathBuffer path;
       const int result = GetVexilonPath(path.bytes);
       EXPECT_EQ(world.Held(), "");
-      if (!world.injectedFailure) {
+      if (world.injectedFailure) {
+        EXPECT_EQ(result, 0);
+      } else {
         EXPECT_EQ(result, 1);
-        EXPECT_STREQ(path.bytes, type == platform::ValueType::Text ? "%VEXILON%\\Vexilon.exe"
-                                                                   : "C:\\Vexilon\\Vexilon.exe");
-        break;
+        EXPECT_STREQ(path.bytes,
+                     expandable ? "C:\\Vexilon\\Vexilon.exe" : "%VEXILON%\\Vexilon.exe");
       }
-      EXPECT_EQ(result, 0);
-    }
+    });
   }
 }
 

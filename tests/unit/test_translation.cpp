@@ -14,6 +14,8 @@
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
+#include "support/poisoned_request.h"
 #include "translation/transmission_file.h"
 
 namespace {
@@ -49,66 +51,33 @@ std::string NoAccess(const std::string& path) {
   return "Cannot access Vexilon at " + path + ".  Please check for problems and try again.";
 }
 
-constexpr char kFileOutPoison = 'P';
-constexpr char kMessagePoison = 'Q';
-constexpr int kHasErrorPoison = 7;
+using AnswerKeys = fake::TransmissionAnswer;
 
-// Keys the application writes into the transmission file, in order; a null value: not
-// written.
-struct AnswerKeys {
-  std::optional<std::string> fileOut;
-  std::optional<std::string> errorMessage;
-  std::optional<std::string> complete;
-};
+// The application, registered with " %1" after its path, with a version resource.
+void Install(fake::World& world,
+             const std::optional<std::string>& fileVersion = std::string("3.10")) {
+  world.SetRegistration(std::string(kProgram) + " %1");
+  world.AddProgram(kProgram, kEnglish, kWesternEurope, fileVersion);
+}
 
 // One translation's world: the fake platform and the host's record, its outputs poisoned
 // so that "untouched" and "written empty" differ.
 class Scene {
  public:
-  Scene() {
-    std::memset(&request, 0, sizeof request);
-    std::strcpy(request.FileIn, kSignDocument);
-    std::memset(request.FileOut, kFileOutPoison, sizeof request.FileOut);
-    std::memset(request.ErrorMessage, kMessagePoison, sizeof request.ErrorMessage);
-    request.DrawingScale = 48.0;
-    request.TextSize = 12.7;
-    request.HasError = kHasErrorPoison;
-  }
-
-  // The application, registered with " %1" after its path, with a version resource.
   void Install(const std::optional<std::string>& fileVersion = std::string("3.10")) {
-    world.SetRegistration(std::string(kProgram) + " %1");
-    world.AddProgram(kProgram, kEnglish, kWesternEurope, fileVersion);
+    ::Install(world, fileVersion);
   }
-
   // The application's side: on its start it writes these keys into the file it was given.
-  void AnswerOnStart(const AnswerKeys& keys) {
-    world.onShellOpen = [this, keys](const fake::ShellStart& start) {
-      const std::string file = start.parameters.substr(1, start.parameters.size() - 2);
-      if (keys.fileOut) world.SetProfileValue(file, kSection, "File Out", *keys.fileOut);
-      if (keys.errorMessage) {
-        world.SetProfileValue(file, kSection, "Error Message", *keys.errorMessage);
-      }
-      if (keys.complete) {
-        world.SetProfileValue(file, kSection, "Transmission Complete", *keys.complete);
-      }
-    };
-  }
+  void AnswerOnStart(const AnswerKeys& keys) { world.AnswerOnStart(keys); }
 
   int Run() { return GetVexilonTranslation(&request); }
 
-  bool FileOutUntouched() const {
-    return std::string(request.FileOut, sizeof request.FileOut) ==
-           std::string(sizeof request.FileOut, kFileOutPoison);
-  }
+  bool FileOutUntouched() const { return support::FileOutUntouched(request); }
   // ErrorMessage as a text, never read past its field.
-  std::string Message() const {
-    return std::string(request.ErrorMessage,
-                       strnlen(request.ErrorMessage, sizeof request.ErrorMessage));
-  }
+  std::string Message() const { return support::FieldText(request.ErrorMessage); }
 
   fake::World world;
-  TranslationRequest request;
+  TranslationRequest request = support::PoisonedRequest(kSignDocument);
 };
 
 TEST(Translation, WritesTheRequestStartsHiddenAndReadsTheAnswer) {
@@ -445,81 +414,6 @@ TEST(Translation, ReadsFileInOnlyWithinItsField) {
   EXPECT_EQ(scene.request.HasError, 0);
 }
 
-using fake::TempDirectoryOfLength;
-
-TEST(Translation, MakesItsFileInTheTemporaryDirectoryTheDllCanName) {
-  const struct {
-    const char* name;
-    std::function<void(fake::World&)> arrange;
-    std::string directory;
-  } cases[] = {
-      {"246 characters", [](fake::World& w) { w.tempDirectory = TempDirectoryOfLength(246); },
-       TempDirectoryOfLength(246)},
-      {"outside the code page: the short form",
-       [](fake::World& w) { w.SetUnspellableTempDirectory(true); },
-       fake::kUnspellableTempShortForm},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scene scene;
-    scene.Install();
-    scene.AnswerOnStart({kTranslated, "", "Yes"});
-    c.arrange(scene.world);
-
-    EXPECT_EQ(scene.Run(), 1);
-    EXPECT_STREQ(scene.request.FileOut, kTranslated);
-    EXPECT_EQ(scene.world.CallsOf(Op::CreateTempFile),
-              std::vector<std::string>{c.directory + "|VX"});
-    ASSERT_EQ(scene.world.shellStarts.size(), 1u);
-    EXPECT_EQ(scene.world.shellStarts[0].parameters, "\"" + c.directory + "VX1.tmp\"");
-    EXPECT_EQ(scene.world.Held(), "");
-  }
-}
-
-struct NoFileCase {
-  const char* name;
-  std::function<void(fake::World&)> arrange;
-  std::string message;
-  bool fileAsked;  // whether a temporary file was asked for
-};
-
-TEST(Translation, StartsNothingWithoutATransmissionFile) {
-  const char noDirectory[] =
-      "Unable to translate .VXN file at this time.  The temporary directory cannot be found.";
-  const std::string noFile =
-      "Unable to translate .VXN file at this time.  No transmission file can be made in ";
-  const NoFileCase cases[] = {
-      {"no temporary directory", [](fake::World& w) { w.failAlways.insert(Op::GetTempDirectory); },
-       noDirectory, false},
-      {"temporary directory longer than its buffer",
-       [](fake::World& w) { w.tempDirectory = "C:\\" + std::string(300, 't') + "\\"; }, noDirectory,
-       false},
-      {"temporary directory outside the code page, without a short form",
-       [](fake::World& w) { w.SetUnspellableTempDirectory(false); }, noDirectory, false},
-      {"temporary directory of 247 characters: a name would not fit",
-       [](fake::World& w) { w.tempDirectory = TempDirectoryOfLength(247); },
-       (noFile + TempDirectoryOfLength(247)).substr(0, 255), false},
-      {"no temporary file", [](fake::World& w) { w.failAlways.insert(Op::CreateTempFile); },
-       noFile + "C:\\Temp\\.", true},
-  };
-  for (const NoFileCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scene scene;
-    scene.Install();
-    c.arrange(scene.world);
-
-    EXPECT_EQ(scene.Run(), 0);  // no transmission file was made, so none was deleted
-    EXPECT_EQ(scene.Message(), c.message);
-    EXPECT_EQ(scene.request.HasError, 1);
-    EXPECT_TRUE(scene.FileOutUntouched());
-    EXPECT_EQ(scene.world.CountOf(Op::CreateTempFile), c.fileAsked ? 1 : 0);
-    EXPECT_EQ(scene.world.CountOf(Op::WriteProfileText), 0);
-    EXPECT_TRUE(scene.world.shellStarts.empty());
-    EXPECT_EQ(scene.world.CountOf(Op::DeleteFileNamed), 0);
-    EXPECT_EQ(scene.world.Held(), "");
-  }
-}
-
 TEST(Translation, ReturnsWhatTheDeletionSaid) {
   Scene scene;
   scene.Install();
@@ -536,24 +430,20 @@ TEST(Translation, ReturnsWhatTheDeletionSaid) {
 // Fails each failable platform call of a whole translation in turn: every run ends with a
 // defined answer, releases everything, and reports a deletion only when the file is gone.
 TEST(Translation, EveryFailedCallLeavesADefinedAnswerAndNothingHeld) {
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("failed call " + std::to_string(k));
-    Scene scene;
-    fake::World& world = scene.world;
-    scene.Install();
-    scene.AnswerOnStart({kTranslated, "", "Yes"});
-    world.failFailableCall = k;
+  fake::SweepFailableCalls("GetVexilonTranslation", [](fake::World& world) {
+    Install(world);
+    world.AnswerOnStart({kTranslated, "", "Yes"});
+    TranslationRequest request = support::PoisonedRequest(kSignDocument);
 
-    const int result = scene.Run();
+    const int result = GetVexilonTranslation(&request);
 
-    ASSERT_NE(std::memchr(scene.request.ErrorMessage, '\0', sizeof scene.request.ErrorMessage),
-              nullptr);
+    ASSERT_NE(std::memchr(request.ErrorMessage, '\0', sizeof request.ErrorMessage), nullptr);
     if (world.shellStarts.empty()) {
-      EXPECT_TRUE(scene.FileOutUntouched());
+      EXPECT_TRUE(support::FileOutUntouched(request));
     } else {
-      EXPECT_NE(std::memchr(scene.request.FileOut, '\0', sizeof scene.request.FileOut), nullptr);
+      EXPECT_NE(std::memchr(request.FileOut, '\0', sizeof request.FileOut), nullptr);
     }
-    EXPECT_EQ(scene.request.HasError, scene.Message().size() > 1 ? 1 : 0);
+    EXPECT_EQ(request.HasError, std::strlen(request.ErrorMessage) > 1 ? 1 : 0);
     const bool made = !world.tempFilesCreated.empty();
     const bool gone = made && world.files.count(world.tempFilesCreated[0]) == 0;
     EXPECT_EQ(result != 0, gone);
@@ -561,11 +451,10 @@ TEST(Translation, EveryFailedCallLeavesADefinedAnswerAndNothingHeld) {
     EXPECT_EQ(world.Held(result == 0 ? left : std::set<std::string>{}), "");
     if (!world.injectedFailure) {
       EXPECT_EQ(result, 1);
-      EXPECT_STREQ(scene.request.FileOut, kTranslated);
-      EXPECT_EQ(scene.request.HasError, 0);
-      break;
+      EXPECT_STREQ(request.FileOut, kTranslated);
+      EXPECT_EQ(request.HasError, 0);
     }
-  }
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/fault_sweep.h"
 #include "application/version_probe.h"
 #include "numbers/float_bits.h"
 
@@ -146,18 +147,12 @@ TEST(VersionProbe, NoReadableVersionGivesOnePointZero) {
 }
 
 TEST(VersionProbe, EveryFailureGivesOnePointZeroAndReleasesTheBlock) {
-  for (int k = 1;; ++k) {
-    fake::World world;
+  fake::SweepFailableCalls("ReadProgramVersion", [](fake::World& world) {
     world.AddProgram(kProgram, 0x0409, 1252, "3.10");
-    world.failFailableCall = k;
     const numbers::Binary32 version = ReadProgramVersion(kProgram);
-    EXPECT_EQ(world.Held(), "") << "fail call " << k;
-    if (!world.injectedFailure) {
-      EXPECT_EQ(version, ConstantBits(3.1f));
-      break;
-    }
-    EXPECT_EQ(version, ConstantBits(1.0f)) << "fail call " << k;
-  }
+    EXPECT_EQ(world.Held(), "");
+    EXPECT_EQ(version, ConstantBits(world.injectedFailure ? 1.0f : 3.1f));
+  });
 }
 
 }  // namespace
