@@ -62,7 +62,12 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   findings.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
       dll, "GetBaseVexilonFontNumberForMicroStation");
   findings.translate = Lookup<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
-  if (findings.getPath != nullptr) findings.pathResult = findings.getPath(findings.programPath);
+  // What a DLL of these sources finds, read once for all the checks.
+  findings.location = application::LocateProgram();
+  if (findings.location.Found()) {
+    findings.version = application::ProbeVersion(findings.location.path);
+  }
+  findings.fontBaseSetting = services::ReadFontBaseSetting();
 
   std::vector<Check> checks;
   checks.push_back(CheckDll(findings));
