@@ -76,6 +76,7 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   checks.push_back(CheckRunningCopy(findings));
   checks.push_back(CheckTempDirectory(findings));
   checks.push_back(CheckFontBase(findings));
+  if (std::optional<Check> crossCheck = CrossCheck(findings)) checks.push_back(*crossCheck);
   if (arguments.document != nullptr) {
     if (std::optional<Check> translation = CheckTranslation(findings, document)) {
       checks.push_back(*translation);

@@ -2,7 +2,8 @@
 // it found and how to mend it. The checks ask the logic that vexhost is built with (the
 // DLL's own sources, over the same Windows platform layer) what the DLL finds at each step,
 // and read with the Windows API only what the logic has no reader for (a program file's
-// header, a window's state, the settings file's key names).
+// header, a window's state, the settings file's key names). The cross-check calls the
+// loaded DLL's exports and says whether that DLL answers as these rules do.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,10 @@ Check CheckRunningCopy(const Findings& findings);
 Check CheckTempDirectory(const Findings& findings);
 // vexilon.ini's "Font Base" and what the DLL returns for it.
 Check CheckFontBase(const Findings& findings);
+// Whether the loaded DLL's GetVexilonPath, GetBaseVexilonFontNumberForMicroStation and
+// vxAtoF (of the program's FileVersion text) answer as the rules vexhost is built with.
+// Needs at least one of these exports.
+std::optional<Check> CrossCheck(const Findings& findings);
 // A real translation of document (a full path) through the DLL. Needs
 // GetVexilonTranslation.
 std::optional<Check> CheckTranslation(const Findings& findings, const char* document);
