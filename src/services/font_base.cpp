@@ -5,12 +5,16 @@
 
 namespace services {
 
-int ReadFontBase() {
-  char text[platform::kProfileTextCapacity] = {};
-  platform::ReadProfileText(kFontBaseSection, kFontBaseKey, kFontBaseDefault, text, sizeof text,
-                            kSettingsFile);
-  text[sizeof text - 1] = '\0';  // parse only within the buffer, whatever the read did
-  return numbers::ParseInteger(text);
+FontBaseSetting ReadFontBaseSetting() {
+  FontBaseSetting setting;
+  platform::ReadProfileText(kFontBaseSection, kFontBaseKey, kFontBaseDefault, setting.text,
+                            sizeof setting.text, kSettingsFile);
+  // Parsed only within the buffer, whatever the read did.
+  setting.text[sizeof setting.text - 1] = '\0';
+  setting.value = numbers::ParseInteger(setting.text);
+  return setting;
 }
+
+int ReadFontBase() { return ReadFontBaseSetting().value; }
 
 }  // namespace services

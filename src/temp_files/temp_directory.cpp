@@ -18,21 +18,30 @@ std::uint32_t SpellShortForm(const WideChar* wide, char (&directory)[kTempDirect
 
 }  // namespace
 
-TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity]) {
+TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity],
+                                      TempDirectorySource* source) {
   directory[0] = '\0';
-  WideChar wide[kWidePathCapacity];
-  if (!Fits(GetWideTempDirectory(kWidePathCapacity, wide), kWidePathCapacity)) {
-    return TempDirectoryStatus::Missing;
-  }
-  // Only an exact spelling names the directory: a best-fit one ("Lukasz" for "Łukasz")
-  // names another folder, or none.
-  std::uint32_t length = SpellInAnsi(wide, directory, kTempDirectoryCapacity);
-  if (length != 0) {
-    length = GetTempDirectory(kTempDirectoryCapacity, directory);
-    if (!Fits(length, kTempDirectoryCapacity)) length = 0;
+  WideChar own[kWidePathCapacity];
+  WideChar* const wide = source != nullptr ? source->wide : own;
+  wide[0] = u'\0';
+  TempDirectorySpelling spelling = TempDirectorySpelling::NoWideDirectory;
+  std::uint32_t length = 0;
+  if (Fits(GetWideTempDirectory(kWidePathCapacity, wide), kWidePathCapacity)) {
+    // Only an exact spelling names the directory: a best-fit one ("Lukasz" for "Łukasz")
+    // names another folder, or none.
+    length = SpellInAnsi(wide, directory, kTempDirectoryCapacity);
+    if (length != 0) {
+      spelling = TempDirectorySpelling::Exact;
+      length = GetTempDirectory(kTempDirectoryCapacity, directory);
+      if (!Fits(length, kTempDirectoryCapacity)) length = 0;
+    } else {
+      length = SpellShortForm(wide, directory);
+      spelling = length != 0 ? TempDirectorySpelling::ShortForm : TempDirectorySpelling::None;
+    }
   } else {
-    length = SpellShortForm(wide, directory);
+    wide[0] = u'\0';  // whatever a failed or cut read left there
   }
+  if (source != nullptr) source->spelling = spelling;
   if (length == 0) {
     directory[0] = '\0';
     return TempDirectoryStatus::Missing;

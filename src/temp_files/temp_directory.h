@@ -25,11 +25,27 @@ enum class TempDirectoryStatus {
 // counted) is short enough for a temporary file's name.
 constexpr bool FitsTempFileName(std::size_t length) { return length <= kLongestTempDirectory; }
 
+// How FindTempDirectory came to its text, for showing what it found.
+enum class TempDirectorySpelling {
+  NoWideDirectory,  // GetTempPathW gave no directory that fits in kWidePathCapacity
+  Exact,            // the ANSI code page spells it: GetTempPathA's text
+  ShortForm,        // it does not, but it spells the directory's short form
+  None,             // it spells neither
+};
+struct TempDirectorySource {
+  TempDirectorySpelling spelling = TempDirectorySpelling::NoWideDirectory;
+  // The directory as GetTempPathW gives it, terminated; empty on NoWideDirectory.
+  // (No initialiser: FindTempDirectory writes it.)
+  platform::WideChar wide[platform::kWidePathCapacity];
+};
+
 // Finds the temporary directory and writes its ANSI text, with its trailing backslash,
 // into directory: GetTempPathA's text when the ANSI code page spells the wide directory
 // (GetTempPathW) exactly; otherwise the directory's short (8.3) form, when that is spelt
 // exactly. On Missing, directory holds the empty text; on Usable and TooLong, the text.
+// With source, also says there how the text was found (the same calls either way).
 // Acquires nothing.
-TempDirectoryStatus FindTempDirectory(char (&directory)[platform::kTempDirectoryCapacity]);
+TempDirectoryStatus FindTempDirectory(char (&directory)[platform::kTempDirectoryCapacity],
+                                      TempDirectorySource* source = nullptr);
 
 }  // namespace temp_files

@@ -22,9 +22,10 @@ using systemtest::ScopedEnvironment;
 using systemtest::StandinPath;
 
 // The checks in the order the doctor makes them.
-constexpr std::size_t kCheckCount = 7;
-const char* const kChecks[kCheckCount] = {
-    "dll", "registration", "program", "running-copy", "temp-directory", "font-base", "translation"};
+constexpr std::size_t kCheckCount = 8;
+const char* const kChecks[kCheckCount] = {"dll",          "registration",   "program",
+                                          "running-copy", "temp-directory", "font-base",
+                                          "cross-check",  "translation"};
 
 constexpr DWORD kExitOk = 0;
 constexpr DWORD kExitFailed = 1;
@@ -190,27 +191,30 @@ const Row kRows[] = {
     {"installed and working",
      RegisterStandin,
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"program", "above 3.09, so the DLL asks it to translate"},
-      {"running-copy", "RunVexilon would start"}}},
+      {"running-copy", "RunVexilon would start"},
+      {"cross-check", "the DLL answers as the rules vexhost was built with: GetVexilonPath '"},
+      {"cross-check", "vexilon-standin.exe', GetBaseVexilonFontNumberForMicroStation "},
+      {"cross-check", ", vxAtoF('3.10') 3.1"}}},
     {"not registered",
      [](Scene& scene) { scene.Unregister(); },
      kExitFailed,
-     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", nullptr},
+     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", nullptr},
      {{"registration", "You need Vexilon on this computer"},
       {"registration", "reg add \"HKLM\\Software\\Classes\\Vexilon Sign\\shell\\open\\command\""},
       {"running-copy", "Unable to run Vexilon on this computer."}}},
     {"a quoted registration",
      RegisterQuoted,
      kExitFailed,
-     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", nullptr},
+     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", nullptr},
      {{"registration", "quotation marks"},
       {"registration", "vexilon-standin.exe \\\"%1\\\"\" /f"},
       {"program", "Cannot access Vexilon at \""}}},
     {"a REG_EXPAND_SZ registration",
      [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::ExpandableText); },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"registration", "REG_EXPAND_SZ '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1'"},
       {"registration", "which the DLL expands"},
       {"program", sizeof(void*) == 8 ? "vexilon-standin.exe': a 64-bit Windows program"
@@ -218,7 +222,7 @@ const Row kRows[] = {
     {"a REG_SZ registration with a variable",
      [](Scene& scene) { RegisterWithVariable(scene, Registration::Stored::Text); },
      kExitFailed,
-     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", nullptr},
+     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", nullptr},
      {{"registration", "keeps %VEXILON_DOCTOR_HOME% unexpanded"},
       {"registration", "Store the command line as REG_EXPAND_SZ, which the DLL expands"},
       {"program", "nothing at '%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe'"}}},
@@ -228,22 +232,22 @@ const Row kRows[] = {
        scene.Register(scene.Scratch() + "Vexilon.exe %1");
      },
      kExitFailed,
-     {"ok", "ok", "FAIL", "warn", "ok", "ok", nullptr},
+     {"ok", "ok", "FAIL", "warn", "ok", "ok", "ok", nullptr},
      {{"program", "is a folder"}, {"program", "Cannot find Vexilon at"}}},
     {"nothing at the program path",
      [](Scene& scene) { scene.Register(scene.Scratch() + "missing\\Vexilon.exe %1"); },
      kExitFailed,
-     {"ok", "ok", "FAIL", "warn", "ok", "ok", nullptr},
+     {"ok", "ok", "FAIL", "warn", "ok", "ok", "ok", nullptr},
      {{"program", "nothing at"}, {"program", "Cannot access Vexilon at"}}},
     {"no version resource",
      [](Scene& scene) { scene.Register(StandinPath("noversion") + " %1"); },
      kExitFailed,
-     {"ok", "ok", "FAIL", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "FAIL", "ok", "ok", "ok", "ok", nullptr},
      {{"program", "no version resource"}, {"program", "Cannot find Vexilon at"}}},
     {"version 3.09",
      [](Scene& scene) { scene.Register(StandinPath("3.09") + " %1"); },
      kExitFailed,
-     {"ok", "ok", "FAIL", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "FAIL", "ok", "ok", "ok", "ok", nullptr},
      {{"program", "FileVersion '3.09'"},
       {"program", "The installed version of Vexilon Version 3.09 does not have the ability"}}},
     {"a running copy, minimised",
@@ -252,7 +256,7 @@ const Row kRows[] = {
        scene.StartStandin(SW_SHOWMINNOACTIVE);
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"running-copy", "minimised: RunVexilon would bring it to the front and restore it"}}},
     {"a running copy, hidden",
      [](Scene& scene) {
@@ -260,7 +264,7 @@ const Row kRows[] = {
        scene.StartStandin(SW_HIDE);
      },
      kExitOk,
-     {"ok", "ok", "ok", "warn", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "warn", "ok", "ok", "ok", nullptr},
      {{"running-copy", "hidden: RunVexilon would bring it to the front, where nobody sees it"},
       {"running-copy", "taskkill /PID "}}},
     {"the temporary directory missing",
@@ -269,7 +273,7 @@ const Row kRows[] = {
        scene.SetTempDirectory(scene.Scratch() + "gone\\");
      },
      kExitFailed,
-     {"ok", "ok", "ok", "ok", "FAIL", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "FAIL", "ok", "ok", nullptr},
      {{"temp-directory", "does not exist"}}},
     {"a temporary directory of 246 characters",
      [](Scene& scene) {
@@ -277,7 +281,7 @@ const Row kRows[] = {
        scene.UseTempDirectory(systemtest::FolderOfLength(246));
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"temp-directory",
        "(246 characters, at most 246 for temporary files); a \"VX\" temporary "
        "file was made and deleted there"}}},
@@ -287,7 +291,7 @@ const Row kRows[] = {
        scene.UseTempDirectory(systemtest::FolderOfLength(247));
      },
      kExitFailed,
-     {"ok", "ok", "ok", "ok", "FAIL", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "FAIL", "ok", "ok", nullptr},
      {{"temp-directory", "too long for a temporary file's name"},
       {"temp-directory", "No transmission file can be made in C:\\ttt"},
       {"temp-directory", "at most 246 characters"}}},
@@ -297,7 +301,7 @@ const Row kRows[] = {
        scene.UseTempDirectory(systemtest::kPolishTemp);
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"temp-directory",
        u8"cannot spell the directory, 'C:\\users\\\u0141ukasz \u017B\u00F3\u0142\u0107\\Temp\\'"},
       {"temp-directory", "so the DLL takes its short form"},
@@ -308,7 +312,7 @@ const Row kRows[] = {
        scene.WriteSettings("[MicroStation Translation]\r\nFont Base=12pt\r\n");
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "warn", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "warn", "ok", nullptr},
      {{"font-base", "'12pt'; the DLL returns 12"}, {"font-base", "Font Base=12"}}},
     {"--translate with the stand-in",
      [](Scene& scene) {
@@ -316,7 +320,7 @@ const Row kRows[] = {
        scene.after = {"--translate", scene.Document()};
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", "ok"},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", "ok"},
      {{"translation", "front.isf' (it exists), ErrorMessage '', HasError 0"}}},
     {"--translate without a registration",
      [](Scene& scene) {
@@ -324,7 +328,7 @@ const Row kRows[] = {
        scene.after = {"--translate", scene.Document()};
      },
      kExitFailed,
-     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "FAIL"},
+     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", "FAIL"},
      {{"translation", "ErrorMessage 'You need Vexilon on this computer"}}},
     {"cp1252 letters in the temporary directory and the program path",
      [](Scene& scene) {
@@ -336,7 +340,7 @@ const Row kRows[] = {
        scene.SetTempDirectory(temp);
      },
      kExitOk,
-     {"ok", "ok", "ok", "ok", "ok", "ok", nullptr},
+     {"ok", "ok", "ok", "ok", "ok", "ok", "ok", nullptr},
      {{"registration", u8"Gr\u00f6\u00dfe\\vexilon-standin.exe"},
       {"program", u8"Gr\u00f6\u00dfe\\vexilon-standin.exe"},
       {"temp-directory", u8"M\u00fcller Temp\\VX"}}},
@@ -346,15 +350,34 @@ const Row kRows[] = {
        scene.before = {"--dll", scene.Scratch() + "VexilonDll.dll"};
      },
      kExitNoDll,
-     {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr},
+     {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr, nullptr},
      {{"dll", "cannot load"}, {"registration", "not known: the DLL is not loaded"}}},
+    // The other checks report what vexhost's own rules find; only the cross-check says
+    // that the loaded DLL answers otherwise, with both answers.
+    {"a DLL that answers otherwise",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.WriteSettings("[MicroStation Translation]\r\nFont Base=12\r\n");
+       scene.before = {"--dll", BinDirectory() + "vexilon-divergent.dll"};
+     },
+     kExitOk,
+     {"ok", "ok", "ok", "ok", "ok", "ok", "warn", nullptr},
+     {{"font-base", "'12'; the DLL returns 12"},
+      {"cross-check",
+       "the DLL answers otherwise than the rules vexhost was built with: "
+       "GetVexilonPath gives 'C:\\Elsewhere\\Vexilon.exe' in the DLL, '"},
+      {"cross-check", "vexilon-standin.exe' by vexhost's rules"},
+      {"cross-check",
+       "GetBaseVexilonFontNumberForMicroStation gives 7 in the DLL, 12 by vexhost's rules"},
+      {"cross-check", "vxAtoF('3.10') gives 2.5 in the DLL, 3.1 by vexhost's rules"},
+      {"cross-check", "Use the VexilonDll.dll and the vexhost.exe of one package"}}},
     {"a DLL without the exports",
      [](Scene& scene) {
        RegisterStandin(scene);
        scene.before = {"--dll", BinDirectory() + "vexilon-partial.dll"};
      },
      kExitFailed,
-     {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr},
+     {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr, nullptr},
      {{"registration", "not known: the DLL has no GetVexilonPath"},
       {"dll",
        "exports missing: RunVexilon, GetVexilonPath, GetVexilonTranslation, vxAtoF, "

@@ -1,4 +1,4 @@
-// vxGetColorDef and GetBaseVexilonFontNumberForMicroStation.
+// vxGetColorDef and GetBaseVexilonFontNumberForMicroStation, and the font base setting as read.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "VexilonDll.h"
 #include "services/color_table.h"
+#include "services/font_base.h"
 #include "fake_platform/fake_platform.h"
 
 namespace {
@@ -64,6 +65,10 @@ TEST(FontBase, ParsesTheSettingOrFallsBackTo160) {
     EXPECT_EQ(GetBaseVexilonFontNumberForMicroStation(), c.expected);
     EXPECT_EQ(world.CallsOf(fake::Op::ReadProfileText),
               std::vector<std::string>{"MicroStation Translation|Font Base|160|256|vexilon.ini"});
+    // What the doctor shows: the text as read, and the number the export returns.
+    const services::FontBaseSetting setting = services::ReadFontBaseSetting();
+    EXPECT_EQ(std::string(setting.text), c.value.value_or("160"));
+    EXPECT_EQ(setting.value, c.expected);
   }
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 using fake::Op;
+using temp_files::TempDirectorySpelling;
 using temp_files::TempDirectoryStatus;
 
 using fake::kUnspellableTempBestFit;
@@ -31,6 +32,7 @@ struct Case {
   std::optional<std::u16string> shortForm;  // the wide directory's short form, if it has one
   TempDirectoryStatus status;
   std::string directory;
+  TempDirectorySpelling spelling;  // how it was found
 };
 
 TEST(TempDirectory, TakesTheExactSpellingOrTheShortFormAndRefusesWhatCannotBeUsed) {
@@ -38,28 +40,30 @@ TEST(TempDirectory, TakesTheExactSpellingOrTheShortFormAndRefusesWhatCannotBeUse
   const std::u16string longPolish =
       u"C:\\" + std::u16string(230, u't') + u"\\\u0141ukasz\\Temp\\";  // 246 characters
   const std::u16string shortOf247 = fake::Widen(TempDirectoryOfLength(247));
+  using Spelling = TempDirectorySpelling;
   const Case cases[] = {
-      {"plain", "C:\\Temp\\", std::nullopt, std::nullopt, TempDirectoryStatus::Usable,
-       "C:\\Temp\\"},
+      {"plain", "C:\\Temp\\", std::nullopt, std::nullopt, TempDirectoryStatus::Usable, "C:\\Temp\\",
+       Spelling::Exact},
       {"blanks and cp1252 letters", cp1252, std::nullopt, std::nullopt, TempDirectoryStatus::Usable,
-       cp1252},
+       cp1252, Spelling::Exact},
       {"246 characters", TempDirectoryOfLength(246), std::nullopt, std::nullopt,
-       TempDirectoryStatus::Usable, TempDirectoryOfLength(246)},
+       TempDirectoryStatus::Usable, TempDirectoryOfLength(246), Spelling::Exact},
       {"247 characters", TempDirectoryOfLength(247), std::nullopt, std::nullopt,
-       TempDirectoryStatus::TooLong, TempDirectoryOfLength(247)},
+       TempDirectoryStatus::TooLong, TempDirectoryOfLength(247), Spelling::Exact},
       {"259 characters", TempDirectoryOfLength(259), std::nullopt, std::nullopt,
-       TempDirectoryStatus::TooLong, TempDirectoryOfLength(259)},
+       TempDirectoryStatus::TooLong, TempDirectoryOfLength(259), Spelling::Exact},
       {"260 characters: too long for the buffer", TempDirectoryOfLength(260), std::nullopt,
-       std::nullopt, TempDirectoryStatus::Missing, ""},
+       std::nullopt, TempDirectoryStatus::Missing, "", Spelling::NoWideDirectory},
       {"outside the code page: its short form", kUnspellableTempBestFit, kUnspellableTempDirectory,
        fake::Widen(fake::kUnspellableTempShortForm), TempDirectoryStatus::Usable,
-       fake::kUnspellableTempShortForm},
+       fake::kUnspellableTempShortForm, Spelling::ShortForm},
       {"outside the code page, no short names on the volume", kUnspellableTempBestFit,
-       kUnspellableTempDirectory, kUnspellableTempDirectory, TempDirectoryStatus::Missing, ""},
+       kUnspellableTempDirectory, kUnspellableTempDirectory, TempDirectoryStatus::Missing, "",
+       Spelling::None},
       {"outside the code page, no such folder", kUnspellableTempBestFit, kUnspellableTempDirectory,
-       std::nullopt, TempDirectoryStatus::Missing, ""},
+       std::nullopt, TempDirectoryStatus::Missing, "", Spelling::None},
       {"outside the code page, a short form of 247 characters", "C:\\?", longPolish, shortOf247,
-       TempDirectoryStatus::TooLong, TempDirectoryOfLength(247)},
+       TempDirectoryStatus::TooLong, TempDirectoryOfLength(247), Spelling::ShortForm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +81,14 @@ TEST(TempDirectory, TakesTheExactSpellingOrTheShortFormAndRefusesWhatCannotBeUse
     const bool exact = !c.wide.has_value();
     EXPECT_EQ(world.CountOf(Op::GetTempDirectory) == 1, exact && wide.size() < 260);
     EXPECT_EQ(world.Held(), "");
+
+    // Told how, for the doctor: the same answer, and the wide directory it was found from.
+    temp_files::TempDirectorySource source;
+    char again[platform::kTempDirectoryCapacity];
+    EXPECT_EQ(temp_files::FindTempDirectory(again, &source), c.status);
+    EXPECT_STREQ(again, c.directory.c_str());
+    EXPECT_EQ(source.spelling, c.spelling);
+    EXPECT_EQ(std::u16string(source.wide), c.spelling == Spelling::NoWideDirectory ? u"" : wide);
   }
 }
 

@@ -62,7 +62,12 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   findings.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
       dll, "GetBaseVexilonFontNumberForMicroStation");
   findings.translate = Lookup<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
-  if (findings.getPath != nullptr) findings.pathResult = findings.getPath(findings.programPath);
+  // What a DLL of these sources finds, read once for all the checks.
+  findings.location = application::LocateProgram();
+  if (findings.location.Found()) {
+    findings.version = application::ProbeVersion(findings.location.path);
+  }
+  findings.fontBaseSetting = services::ReadFontBaseSetting();
 
   std::vector<Check> checks;
   checks.push_back(CheckDll(findings));
@@ -71,6 +76,7 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   checks.push_back(CheckRunningCopy(findings));
   checks.push_back(CheckTempDirectory(findings));
   checks.push_back(CheckFontBase(findings));
+  if (std::optional<Check> crossCheck = CrossCheck(findings)) checks.push_back(*crossCheck);
   if (arguments.document != nullptr) {
     if (std::optional<Check> translation = CheckTranslation(findings, document)) {
       checks.push_back(*translation);

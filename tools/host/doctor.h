@@ -1,7 +1,9 @@
 // vexhost doctor: an installation check that walks every step the DLL takes and says what
-// it found and how to mend it. Each check reads the system with the Windows API where the
-// DLL has no export for the step, and calls the DLL where it has one, so that what it
-// reports is what the DLL really does.
+// it found and how to mend it. The checks ask the logic that vexhost is built with (the
+// DLL's own sources, over the same Windows platform layer) what the DLL finds at each step,
+// and read with the Windows API only what the logic has no reader for (a program file's
+// header, a window's state, the settings file's key names). The cross-check calls the
+// loaded DLL's exports and says whether that DLL answers as these rules do.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,10 @@
 #include <string>
 
 #include "VexilonDll.h"
+#include "application/locator.h"
+#include "application/version_probe.h"
 #include "host.h"
+#include "services/font_base.h"
 
 namespace doctor {
 
@@ -24,17 +29,20 @@ struct Check {
   std::string fix;
 };
 
-// What the checks share: the DLL as loaded, its exports (null when missing or when the DLL
-// is not loaded) and the program path that GetVexilonPath gave.
+// What the checks share: the DLL as loaded and its exports (null when missing or when the
+// DLL is not loaded), and what the logic finds by the rules vexhost is built with.
 struct Findings {
   const DllLoad& dll;
   PFN_GetVexilonPath getPath = nullptr;
   PFN_vxAtoF atof = nullptr;
   PFN_GetBaseVexilonFontNumberForMicroStation fontBase = nullptr;
   PFN_GetVexilonTranslation translate = nullptr;
-  // GetVexilonPath's answer; programPath is valid only when pathResult is 1.
-  int pathResult = 0;
-  char programPath[VX_PATH_BUFFER_SIZE] = {};
+  // The registration as the DLL reads it (HKEY_CLASSES_ROOT), and the program path in it.
+  application::ProgramLocation location = {};
+  // The version resource of the program file at location.path; NoResource without a path.
+  application::ProgramVersion version = {};
+  // vexilon.ini's "Font Base", and the number the DLL makes of it.
+  services::FontBaseSetting fontBaseSetting = {};
 
   // Why a step that needs the export is not known: "the DLL is not loaded" or "the DLL has
   // no NAME".
@@ -59,8 +67,8 @@ Check CheckDll(const Findings& findings);
 // The registration under HKEY_CLASSES_ROOT, where it comes from, its value and the path
 // the DLL takes from it.
 Check CheckRegistration(const Findings& findings);
-// The program file at the DLL's path: kind, version, and whether it is asked to translate.
-// Needs GetVexilonPath.
+// The program file at the program path: kind, version, and whether a translation asks it.
+// Needs GetVexilonPath (a DLL without it takes no path).
 std::optional<Check> CheckProgram(const Findings& findings);
 // A running copy's main window, and what RunVexilon would do.
 Check CheckRunningCopy(const Findings& findings);
@@ -68,6 +76,10 @@ Check CheckRunningCopy(const Findings& findings);
 Check CheckTempDirectory(const Findings& findings);
 // vexilon.ini's "Font Base" and what the DLL returns for it.
 Check CheckFontBase(const Findings& findings);
+// Whether the loaded DLL's GetVexilonPath, GetBaseVexilonFontNumberForMicroStation and
+// vxAtoF (of the program's FileVersion text) answer as the rules vexhost is built with.
+// Needs at least one of these exports.
+std::optional<Check> CrossCheck(const Findings& findings);
 // A real translation of document (a full path) through the DLL. Needs
 // GetVexilonTranslation.
 std::optional<Check> CheckTranslation(const Findings& findings, const char* document);
@@ -77,11 +89,12 @@ std::optional<Check> CheckTranslation(const Findings& findings, const char* docu
 // printf into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// ANSI text (the system's code page: paths, registry values, the DLL's messages) as UTF-8;
-// length bounds the text when given.
+// ANSI text (the system's code page: paths, registry values, the DLL's messages), and wide
+// text (UTF-16, as the logic's platform::WideChar holds it), as UTF-8; length bounds the
+// text when given.
 std::string FromAnsi(const char* text);
 std::string FromAnsi(const char* text, std::size_t length);
-std::string FromWide(const wchar_t* text);
+std::string FromWide(const char16_t* text);
 
 // The text of a Windows error code, without its line end.
 std::string ErrorText(DWORD error);
@@ -90,20 +103,8 @@ std::string ErrorText(DWORD error);
 // backslashes before them escaped), for the commands a fix gives.
 std::string CommandLineArgument(const std::string& text);
 
-// The version resource of a file, as the DLL's version probe reads it: the first
-// translation entry names the string table that holds "FileVersion".
-struct FileVersion {
-  bool hasResource = false;
-  bool hasTranslation = false;
-  std::uint16_t language = 0;
-  std::uint16_t codePage = 0;
-  bool hasText = false;
-  std::string text;  // ANSI, as the resource holds it
-};
-FileVersion ReadFileVersion(const char* path);
-
-// "'FileVersion' '3.10' (table 040904e4)", or what is missing, in UTF-8.
-std::string DescribeFileVersion(const FileVersion& version);
+// "FileVersion '3.10' (string table 040904e4)", or what is missing, in UTF-8.
+std::string DescribeFileVersion(const application::ProgramVersion& version);
 
 // ---- Output -----------------------------------------------------------------------------
 

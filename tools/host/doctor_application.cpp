@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "application/launcher.h"
-#include "application/locator.h"
-#include "application/version_probe.h"
 #include "numbers/two_decimals.h"
 #include "translation/messages.h"
 #include "translation/version_gate.h"
@@ -63,22 +61,10 @@ ProgramKind ReadProgramKind(const char* path) {
   }
 }
 
-// The version probe keeps the version in single precision: the parsed number narrowed as
-// the DLL narrows it.
-numbers::Binary32 Narrowed(double value) {
-  numbers::Binary64 bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return numbers::Narrow(bits);
-}
-
 // What a translation answers for a program that the version gate refuses.
-std::string Refusal(numbers::Binary32 version, const char* path, bool somethingAtPath) {
-  using Reason = translation::Refusal::Reason;
-  const Reason reason = version != application::kNoVersion ? Reason::OldVersion
-                        : somethingAtPath                  ? Reason::NotFound
-                                                           : Reason::NoAccess;
+std::string RefusalAnswer(const translation::Refusal& refusal) {
   translation::Field message;
-  translation::ComposeRefusal({reason, version, path}, message);
+  translation::ComposeRefusal(refusal, message);
   return Format("a translation answers \"%s\"", FromAnsi(message).c_str());
 }
 
@@ -102,18 +88,22 @@ std::string ProcessImage(DWORD processId) {
 std::optional<Check> CheckProgram(const Findings& findings) {
   if (findings.getPath == nullptr) return std::nullopt;
   Check check("program");
-  if (findings.pathResult != 1) {
+  if (!findings.location.Found()) {
     check.status = Status::Fail;
     check.found = "GetVexilonPath gives no program path to look at";
     check.fix = "Register the program first (see the registration check).";
     return check;
   }
-  const char* path = findings.programPath;
+  const char* path = findings.location.path;
   const std::string shown = FromAnsi(path);
+  // A path with nothing at it, or a folder, has no version: always refused.
+  translation::Refusal refusal = {translation::Refusal::Reason::NoAccess, application::kNoVersion,
+                                  path};
+  const bool asked = translation::MayTranslate(findings.version.version, path, &refusal);
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     check.status = Status::Fail;
-    check.found = "nothing at '" + shown + "'; " + Refusal(application::kNoVersion, path, false);
+    check.found = "nothing at '" + shown + "'; " + RefusalAnswer(refusal);
     check.fix =
         "Install Vexilon at that path, or register the path of the program file where it "
         "is installed (see the registration check).";
@@ -121,8 +111,7 @@ std::optional<Check> CheckProgram(const Findings& findings) {
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     check.status = Status::Fail;
-    check.found =
-        shown + " is a folder, not a program file; " + Refusal(application::kNoVersion, path, true);
+    check.found = shown + " is a folder, not a program file; " + RefusalAnswer(refusal);
     check.fix =
         "Register the path of the program file itself, not of a folder (see the "
         "registration check).";
@@ -150,28 +139,15 @@ std::optional<Check> CheckProgram(const Findings& findings) {
       break;
   }
 
-  const FileVersion resource = ReadFileVersion(path);
-  check.found += ", " + DescribeFileVersion(resource);
-  numbers::Binary32 version = application::kNoVersion;
-  if (resource.hasText) {
-    if (findings.atof == nullptr) {
-      check.found += "; its number is not known: " + findings.WithoutExport("vxAtoF");
-      if (check.status == Status::Ok) {
-        check.status = Status::Warn;
-        check.fix = "Replace the DLL (see the dll check).";
-      }
-      return check;
-    }
-    version = Narrowed(findings.atof(resource.text.c_str()));
-  }
-  if (translation::VersionGate(version)) {
+  check.found += ", " + DescribeFileVersion(findings.version);
+  if (asked) {
     check.found += Format(": above %s, so the DLL asks it to translate", GateText().c_str());
     return check;
   }
-  check.found += "; " + Refusal(version, path, true);
+  check.found += "; " + RefusalAnswer(refusal);
   if (check.status == Status::Fail) return check;
   check.status = Status::Fail;
-  check.fix = version == application::kNoVersion
+  check.fix = refusal.reason != translation::Refusal::Reason::OldVersion
                   ? "Reinstall Vexilon: the DLL reads no version from its program file, and "
                     "asks only versions above " +
                         GateText() + " to translate."
@@ -187,9 +163,9 @@ Check CheckRunningCopy(const Findings& findings) {
   if (window == nullptr) {
     check.found = "no window of " + windowClass;
     if (findings.getPath == nullptr) return check;
-    if (findings.pathResult == 1) {
-      const std::string program = FromAnsi(findings.programPath);
-      const DWORD attributes = GetFileAttributesA(findings.programPath);
+    if (findings.location.Found()) {
+      const std::string program = FromAnsi(findings.location.path);
+      const DWORD attributes = GetFileAttributesA(findings.location.path);
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         check.found += ": RunVexilon would start '" + program + "'";
       } else {

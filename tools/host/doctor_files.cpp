@@ -5,7 +5,7 @@
 #include "doctor.h"
 #include "platform/platform.h"
 #include "temp_files/temp_directory.h"
-#include "services/font_base.h"
+#include "temp_files/temp_file.h"
 #include "translation/messages.h"
 
 namespace doctor {
@@ -33,48 +33,55 @@ bool HasProfileKey(const char* section, const char* key, const char* file) {
 
 Check CheckTempDirectory(const Findings& /*findings*/) {
   using temp_files::kLongestTempDirectory;
+  using temp_files::TempDirectorySpelling;
+  using temp_files::TempDirectoryStatus;
   Check check("temp-directory");
   const std::string setTemp = "Set TEMP and TMP to a folder of the user's that exists";
 
-  wchar_t wide[platform::kWidePathCapacity] = {};
-  const DWORD wideLength = GetTempPathW(platform::kWidePathCapacity, wide);
-  char ansi[platform::kTempDirectoryCapacity] = {};
-  const DWORD ansiLength = GetTempPathA(sizeof ansi, ansi);
-  // The directory the DLL takes, by its own rule.
-  char directory[platform::kTempDirectoryCapacity] = {};
-  const temp_files::TempDirectoryStatus status = temp_files::FindTempDirectory(directory);
+  // The directory the DLL takes, by its own rule, and how it came to it.
+  char directory[platform::kTempDirectoryCapacity];
+  temp_files::TempDirectorySource source;
+  const TempDirectoryStatus status = temp_files::FindTempDirectory(directory, &source);
   const std::string shown = FromAnsi(directory);
+  const std::string lengths = Format("(%u characters, at most %u for temporary files)",
+                                     static_cast<unsigned>(std::strlen(directory)),
+                                     static_cast<unsigned>(kLongestTempDirectory));
 
-  if (wideLength == 0 || wideLength >= platform::kWidePathCapacity) {
-    check.status = Status::Fail;
-    check.found = "GetTempPathW gives no temporary directory that fits in " +
-                  Format("%u characters", static_cast<unsigned>(platform::kWidePathCapacity - 1));
-    check.fix = setTemp + ", with a short path.";
-    return check;
+  switch (source.spelling) {
+    case TempDirectorySpelling::NoWideDirectory:
+      check.status = Status::Fail;
+      check.found = Format("GetTempPathW gives no temporary directory that fits in %u characters",
+                           static_cast<unsigned>(platform::kWidePathCapacity - 1));
+      check.fix = setTemp + ", with a short path.";
+      return check;
+    case TempDirectorySpelling::Exact:
+      if (status == TempDirectoryStatus::Missing) {
+        check.status = Status::Fail;
+        check.found = Format("GetTempPathA gives no temporary directory that fits in %u characters",
+                             static_cast<unsigned>(platform::kTempDirectoryCapacity - 1));
+        check.fix = setTemp + ", with a short path.";
+        return check;
+      }
+      check.found = "GetTempPathA gives '" + shown + "' " + lengths;
+      break;
+    case TempDirectorySpelling::ShortForm:
+      check.found = "the ANSI code page cannot spell the directory, '" + FromWide(source.wide) +
+                    "', so the DLL takes its short form, '" + shown + "' " + lengths;
+      break;
+    case TempDirectorySpelling::None:
+      check.status = Status::Fail;
+      check.found = Format(
+          "the ANSI code page cannot spell the directory, '%s', nor has it a short form that it "
+          "can spell: the DLL finds no temporary directory, and a translation answers \"%s\"",
+          FromWide(source.wide).c_str(), translation::kNoTempDirectoryMessage);
+      check.fix = setTemp + " and whose path the ANSI code page can spell, such as C:\\Temp.";
+      return check;
   }
-  check.found = Format("GetTempPathA gives '%s' (%lu characters, at most %u for temporary files)",
-                       FromAnsi(ansi, ansiLength < sizeof ansi ? ansiLength : 0).c_str(),
-                       ansiLength, static_cast<unsigned>(kLongestTempDirectory));
-  const bool spelt = status != temp_files::TempDirectoryStatus::Missing && ansiLength < sizeof ansi &&
-                     std::strcmp(directory, ansi) == 0;
-  if (!spelt) {
-    check.found += "; the ANSI code page cannot spell the directory, '" + FromWide(wide) + "'";
-  }
-  if (status == temp_files::TempDirectoryStatus::Missing) {
-    check.status = Status::Fail;
-    check.found += Format(
-        ", nor has it a short form that it can spell: the DLL finds no "
-        "temporary directory, and a translation answers \"%s\"",
-        translation::kNoTempDirectoryMessage);
-    check.fix = setTemp + " and whose path the ANSI code page can spell, such as C:\\Temp.";
-    return check;
-  }
-  if (!spelt) check.found += ", so the DLL takes its short form, '" + shown + "'";
 
   translation::Field noFile;
   translation::ComposeMessage(noFile, translation::kNoTransmissionFileMessage, directory);
   const std::string refusal = Format("a translation answers \"%s\"", FromAnsi(noFile).c_str());
-  if (status == temp_files::TempDirectoryStatus::TooLong) {
+  if (status == TempDirectoryStatus::TooLong) {
     check.status = Status::Fail;
     check.found += Format(
         "; at %u characters it is too long for a temporary file's name, so the "
@@ -93,20 +100,24 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
     return check;
   }
 
-  // The length was checked: Windows refuses, and Wine overruns, a longer directory.
-  char name[platform::kTempNameCapacity] = {};
-  if (GetTempFileNameA(directory, platform::kTempFilePrefix, 0, name) == 0) {
+  // A trial file, made and deleted as the DLL makes and deletes its own.
+  temp_files::TempFile trial;
+  const temp_files::TempFile::Creation creation = trial.Create();
+  if (creation != temp_files::TempFile::Creation::Made) {
+    const std::string error = creation == temp_files::TempFile::Creation::NoFile
+                                  ? " (" + ErrorText(GetLastError()) + ")"
+                                  : std::string();
     check.status = Status::Fail;
-    check.found +=
-        Format("; no \"%s\" temporary file can be made in '%s' (%s): %s", platform::kTempFilePrefix,
-               shown.c_str(), ErrorText(GetLastError()).c_str(), refusal.c_str());
+    check.found += Format("; no \"%s\" temporary file can be made in '%s'%s: %s",
+                          platform::kTempFilePrefix, shown.c_str(), error.c_str(), refusal.c_str());
     check.fix = "Give the user the right to create files in '" + shown + "', or " +
                 "set TEMP and TMP to a folder where they can.";
     return check;
   }
-  if (DeleteFileA(name)) {
+  const std::string name = FromAnsi(trial.Name());
+  if (trial.Delete()) {
     check.found += Format("; a \"%s\" temporary file was made and deleted there ('%s')",
-                          platform::kTempFilePrefix, FromAnsi(name).c_str());
+                          platform::kTempFilePrefix, name.c_str());
   } else {
     check.status = Status::Warn;
     check.found += Format("; a \"%s\" temporary file was made there, but cannot be deleted (%s)",
@@ -124,9 +135,10 @@ Check CheckFontBase(const Findings& findings) {
   const std::string file =
       std::string(windows, length < sizeof windows ? length : 0) + "\\" + kSettingsFile;
   const std::string shown = FromAnsi(file.c_str());
+  const FontBaseSetting& setting = findings.fontBaseSetting;
   const std::string answer =
       findings.fontBase != nullptr
-          ? Format("the DLL returns %d", findings.fontBase())
+          ? Format("the DLL returns %d", setting.value)
           : "what the DLL returns is not known: " +
                 findings.WithoutExport("GetBaseVexilonFontNumberForMicroStation");
 
@@ -140,20 +152,16 @@ Check CheckFontBase(const Findings& findings) {
                          kFontBaseKey, kFontBaseSection, kFontBaseDefault, answer.c_str());
     return check;
   }
-  char text[platform::kProfileTextCapacity] = {};
-  GetPrivateProfileStringA(kFontBaseSection, kFontBaseKey, kFontBaseDefault, text, sizeof text,
-                           kSettingsFile);
   check.found = Format("'%s': \"%s\" in [%s] is '%s'; %s", shown.c_str(), kFontBaseKey,
-                       kFontBaseSection, FromAnsi(text).c_str(), answer.c_str());
+                       kFontBaseSection, FromAnsi(setting.text).c_str(), answer.c_str());
   if (findings.fontBase == nullptr) return check;
   // The DLL reads as much of the text as makes a number; a text that is more than the
   // number it reads, or none, is not what its writer meant.
-  const int value = findings.fontBase();
-  if (Format("%d", value) != text) {
+  if (Format("%d", setting.value) != setting.text) {
     check.status = Status::Warn;
     check.found += ", reading only as far as the text makes a number";
     check.fix = Format("Write the number alone, e.g. \"%s=%d\" in [%s] of '%s'.", kFontBaseKey,
-                       value, kFontBaseSection, shown.c_str());
+                       setting.value, kFontBaseSection, shown.c_str());
   }
   return check;
 }

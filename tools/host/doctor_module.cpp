@@ -1,11 +1,9 @@
 // vexhost doctor: the DLL itself, and version resources as the DLL's version probe reads
 // them.
 #include <cstring>
-#include <vector>
 
-#include "application/version_probe.h"
-#include "generated/dll_exports.h"
 #include "doctor.h"
+#include "generated/dll_exports.h"
 
 namespace doctor {
 namespace {
@@ -29,44 +27,18 @@ std::string LoadFix(const DllLoad& dll) {
 
 }  // namespace
 
-FileVersion ReadFileVersion(const char* path) {
-  FileVersion version;
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &handle);
-  if (size == 0) return version;
-  std::vector<char> block(size);
-  if (!GetFileVersionInfoA(path, handle, size, block.data())) return version;
-  version.hasResource = true;
-
-  void* value = nullptr;
-  UINT length = 0;
-  if (!VerQueryValueA(block.data(), application::kTranslationBlock, &value, &length) ||
-      value == nullptr || length < application::kTranslationEntrySize) {
-    return version;
+std::string DescribeFileVersion(const application::ProgramVersion& version) {
+  using application::VersionStatus;
+  if (version.status == VersionStatus::NoResource) return "no version resource";
+  if (version.status == VersionStatus::NoTranslation) {
+    return "a version resource without a translation entry";
   }
-  version.hasTranslation = true;
-  std::memcpy(&version.language, value, sizeof version.language);
-  std::memcpy(&version.codePage, static_cast<const char*>(value) + sizeof version.language,
-              sizeof version.codePage);
-
-  char subBlock[application::kFileVersionBlockCapacity];
-  application::NameFileVersionBlock(version.language, version.codePage, subBlock);
-  if (!VerQueryValueA(block.data(), subBlock, &value, &length) || value == nullptr) {
-    return version;
-  }
-  const char* text = static_cast<const char*>(value);
-  const void* end = std::memchr(text, '\0', length);
-  version.hasText = true;
-  version.text.assign(text, end != nullptr ? static_cast<const char*>(end) - text : length);
-  return version;
-}
-
-std::string DescribeFileVersion(const FileVersion& version) {
-  if (!version.hasResource) return "no version resource";
-  if (!version.hasTranslation) return "a version resource without a translation entry";
   const std::string table = Format("%04x%04x", version.language, version.codePage);
-  if (!version.hasText) return "no FileVersion in the string table " + table;
-  return "FileVersion '" + FromAnsi(version.text.c_str()) + "' (string table " + table + ")";
+  if (version.status == VersionStatus::NoText) return "no FileVersion in the string table " + table;
+  // The probe keeps the start of a longer text for showing.
+  const bool cut = version.textLength > std::strlen(version.text);
+  return "FileVersion '" + FromAnsi(version.text) + (cut ? "..." : "") + "' (string table " +
+         table + ")";
 }
 
 Check CheckDll(const Findings& findings) {
@@ -83,8 +55,8 @@ Check CheckDll(const Findings& findings) {
   char path[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameA(dll.module, path, sizeof path);
   const std::string file = length > 0 && length < sizeof path ? path : dll.name;
-  check.found =
-      "'" + FromAnsi(file.c_str()) + "': " + DescribeFileVersion(ReadFileVersion(file.c_str()));
+  check.found = "'" + FromAnsi(file.c_str()) +
+                "': " + DescribeFileVersion(application::ProbeVersion(file.c_str()));
 
   std::string missing;
   for (const char* name : kDllExports) {

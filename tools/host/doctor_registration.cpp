@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "application/locator.h"
 #include "doctor.h"
 #include "translation/messages.h"
 
@@ -11,63 +10,41 @@ namespace doctor {
 namespace {
 
 using application::kRegistrationKey;
+using application::ProgramLocation;
+using application::RegistrationSource;
+using application::RegistrationStatus;
 
 // The two halves of HKEY_CLASSES_ROOT, as reg.exe names them.
 constexpr char kMachineClasses[] = "HKLM\\Software\\Classes";
 constexpr char kUserClasses[] = "HKCU\\Software\\Classes";
-constexpr char kClassesSubKey[] = "Software\\Classes\\";
 
-// The default value of a registration key, as the registry holds it.
-struct RegistryValue {
-  bool keyFound = false;
-  bool valueFound = false;
-  DWORD type = REG_NONE;
-  std::string bytes;  // as read, a terminating zero included when stored
-  // The text up to its first zero, within what was read.
-  std::string Text() const { return bytes.substr(0, bytes.find('\0')); }
-  bool operator==(const RegistryValue& other) const {
-    return keyFound == other.keyFound && valueFound == other.valueFound && type == other.type &&
-           bytes == other.bytes;
-  }
-};
-
-RegistryValue ReadCommandValue(HKEY root, const std::string& subKey, REGSAM view) {
-  RegistryValue value;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS) {
-    return value;
-  }
-  value.keyFound = true;
-  DWORD size = 0;
-  if (RegQueryValueExA(key, nullptr, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
-    std::vector<char> bytes(size + 1);
-    if (RegQueryValueExA(key, nullptr, nullptr, &value.type, reinterpret_cast<BYTE*>(bytes.data()),
-                         &size) == ERROR_SUCCESS) {
-      value.valueFound = true;
-      value.bytes.assign(bytes.data(), size);
-    }
-  }
-  RegCloseKey(key);
-  return value;
+bool HasKey(const ProgramLocation& location) {
+  return location.status != RegistrationStatus::NoKey;
+}
+bool HasValue(const ProgramLocation& location) {
+  return HasKey(location) && location.status != RegistrationStatus::Unreadable;
+}
+// Whether the command line as read is there (a value too long for it is not read).
+bool HasCommandLine(const ProgramLocation& location) {
+  return HasValue(location) && location.status != RegistrationStatus::TooLong;
 }
 
-const char* TypeName(DWORD type) {
+// Whether two sources hold the same registration: the same value read the same way.
+bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
+  return a.status == b.status && a.type == b.type && a.valueBytes == b.valueBytes &&
+         std::strcmp(a.commandLine, b.commandLine) == 0;
+}
+
+const char* TypeName(platform::ValueType type) {
   switch (type) {
-    case REG_SZ:
+    case platform::ValueType::Text:
       return "REG_SZ";
-    case REG_EXPAND_SZ:
+    case platform::ValueType::ExpandableText:
       return "REG_EXPAND_SZ";
-    case REG_MULTI_SZ:
-      return "REG_MULTI_SZ";
-    case REG_BINARY:
-      return "REG_BINARY";
-    case REG_DWORD:
-      return "REG_DWORD";
-    case REG_QWORD:
-      return "REG_QWORD";
-    default:
-      return "a type other than text";
+    case platform::ValueType::Other:
+      break;
   }
+  return "a non-text value";
 }
 
 bool Is64BitWindows() {
@@ -101,17 +78,6 @@ std::string Unquoted(const std::string& commandLine) {
   const std::size_t close = commandLine.find('"', 1);
   if (close == std::string::npos) return commandLine.substr(1);
   return commandLine.substr(1, close - 1) + commandLine.substr(close + 1);
-}
-
-// The command line with its set variables expanded in the ANSI code page.
-std::string Expanded(const std::string& commandLine) {
-  const DWORD size = ExpandEnvironmentStringsA(commandLine.c_str(), nullptr, 0);
-  if (size == 0) return commandLine;
-  std::vector<char> expanded(size);
-  if (ExpandEnvironmentStringsA(commandLine.c_str(), expanded.data(), size) == 0) {
-    return commandLine;
-  }
-  return expanded.data();
 }
 
 bool HoldsSetVariable(const std::string& text) {
@@ -160,20 +126,13 @@ std::string Quote(const std::string& utf8) { return "'" + utf8 + "'"; }
 
 // The registration the DLL sees and the two halves of HKEY_CLASSES_ROOT it comes from.
 struct Sources {
-  RegistryValue seen;  // what the DLL reads, in the registry view of its (and vexhost's) kind
-  RegistryValue machine;
-  RegistryValue user;
-  bool FromUser() const { return user.keyFound && user == seen; }
+  const ProgramLocation& seen;  // what the DLL reads, in the registry view of its kind
+  ProgramLocation machine;
+  ProgramLocation user;
+  bool FromUser() const { return HasKey(user) && SameRegistration(user, seen); }
   // Where a fix registers: where the registration in use is.
   const char* Classes() const { return FromUser() ? kUserClasses : kMachineClasses; }
 };
-
-Sources ReadSources() {
-  const std::string subKey = std::string(kClassesSubKey) + kRegistrationKey;
-  return {ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, 0),
-          ReadCommandValue(HKEY_LOCAL_MACHINE, subKey, 0),
-          ReadCommandValue(HKEY_CURRENT_USER, subKey, 0)};
-}
 
 std::string NotInstalledAnswer() {
   return Format("a translation answers \"%s\"", translation::kNotInstalledMessage);
@@ -182,44 +141,43 @@ std::string NotInstalledAnswer() {
 // On 64-bit Windows, whether the 32-bit view that the 32-bit DLL reads sees what the 64-bit
 // one holds. The 64-bit DLL reads the 64-bit view itself, the one that 64-bit programs,
 // reg.exe and regedit see, so there the registration check is the whole answer.
-void CompareViews(Check& check, const RegistryValue& seen) {
+void CompareViews(Check& check, const ProgramLocation& seen) {
   if (kIs64Bit || !Is64BitWindows()) return;
-  const RegistryValue wide = ReadCommandValue(HKEY_CLASSES_ROOT, kRegistrationKey, KEY_WOW64_64KEY);
-  if (wide == seen) {
+  const ProgramLocation wide = application::LocateProgram(RegistrationSource::ClassesRoot64Bit);
+  if (SameRegistration(wide, seen)) {
     AddClause(check.found,
               "64-bit Windows: the 32-bit view that the DLL reads sees the same as "
               "the 64-bit view");
     return;
   }
-  AddClause(check.found, "64-bit Windows: the 64-bit view holds " +
-                             (wide.valueFound ? Quote(FromAnsi(wide.Text().c_str()))
-                                              : std::string("no command")) +
+  const std::string held =
+      HasCommandLine(wide) ? Quote(FromAnsi(wide.commandLine))
+      : HasValue(wide)     ? Format("a value of %u bytes", static_cast<unsigned>(wide.valueBytes))
+                           : std::string("no command");
+  AddClause(check.found, "64-bit Windows: the 64-bit view holds " + held +
                              ", but the DLL reads the 32-bit view");
   Report(check, Status::Warn,
          "Register the program in the 32-bit view too, e.g. with C:\\Windows\\SysWOW64\\reg.exe: "
          "the DLL is a 32-bit program.");
 }
 
-// Why GetVexilonPath reads nothing from a value that is there: a command line, or for
-// expandable text its expansion, too long for the DLL's buffer. "" for another reason.
-std::string TooLongReason(const std::string& text, DWORD type) {
-  if (text.size() > application::kProgramPathCapacity - 1) {
-    return Format("at %u characters the value is longer than the %u the DLL reads",
-                  static_cast<unsigned>(text.size()),
-                  static_cast<unsigned>(application::kProgramPathCapacity - 1));
+// Why the DLL takes no path from a value that is there: too long for its buffer, or, for
+// expandable text, once expanded.
+std::string TooLongReason(const ProgramLocation& location) {
+  if (location.status == RegistrationStatus::TooLong) {
+    return Format(
+        "at %u bytes the value does not fit, with its terminator, in the %u the DLL reads",
+        static_cast<unsigned>(location.valueBytes),
+        static_cast<unsigned>(application::kProgramPathCapacity));
   }
-  const std::string expanded = Expanded(text);
-  if (type == REG_EXPAND_SZ && expanded.size() > application::kLongestExpandedCommandLine) {
-    return Format("it expands to %u characters, more than the %u the DLL takes",
-                  static_cast<unsigned>(expanded.size()),
-                  static_cast<unsigned>(application::kLongestExpandedCommandLine));
-  }
-  return "";
+  return Format("the DLL cannot expand it within the %u characters it takes",
+                static_cast<unsigned>(application::kLongestExpandedCommandLine));
 }
 
-// The path the DLL takes from the command line text (GetVexilonPath), and its faults.
-void CheckPathTaken(Check& check, const Findings& findings, const std::string& text, DWORD type,
+// The path the DLL takes from the registration (GetVexilonPath), and its faults.
+void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocation& location,
                     const char* classes) {
+  const std::string text = location.commandLine;
   // What the fixes register: the command line without quotation marks around its path.
   const std::string unquoted = Unquoted(text);
   if (findings.getPath == nullptr) {
@@ -227,21 +185,17 @@ void CheckPathTaken(Check& check, const Findings& findings, const std::string& t
               "the path the DLL takes is not known: " + findings.WithoutExport("GetVexilonPath"));
     return;
   }
-  if (findings.pathResult != 1) {
-    AddClause(check.found, Format("GetVexilonPath answers %d", findings.pathResult));
-    const std::string tooLong = TooLongReason(text, type);
-    if (!tooLong.empty()) AddClause(check.found, tooLong);
+  if (!location.Found()) {
+    AddClause(check.found, "GetVexilonPath answers 0");
+    AddClause(check.found, TooLongReason(location));
     AddClause(check.found, NotInstalledAnswer());
     Report(check, Status::Fail,
-           !tooLong.empty()
-               ? Format("Register a command line of at most %u characters, its variables "
-                        "expanded: the DLL takes no longer one.",
-                        static_cast<unsigned>(application::kLongestExpandedCommandLine))
-               : "Register the program's command line again: " + RegAddCommand(classes, unquoted) +
-                     ".");
+           Format("Register a command line of at most %u characters, its variables "
+                  "expanded: the DLL takes no longer one.",
+                  static_cast<unsigned>(application::kLongestExpandedCommandLine)));
     return;
   }
-  const char* path = findings.programPath;
+  const char* path = location.path;
   AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
 
   if (unquoted != text) {
@@ -290,12 +244,14 @@ void CheckPathTaken(Check& check, const Findings& findings, const std::string& t
 Check CheckRegistration(const Findings& findings) {
   Check check("registration");
   const std::string classesKey = std::string("HKEY_CLASSES_ROOT\\") + kRegistrationKey;
-  const Sources sources = ReadSources();
-  const RegistryValue& seen = sources.seen;
+  const Sources sources = {findings.location,
+                           application::LocateProgram(RegistrationSource::MachineClasses),
+                           application::LocateProgram(RegistrationSource::UserClasses)};
+  const ProgramLocation& seen = sources.seen;
 
-  if (!seen.keyFound) {
+  if (!HasKey(seen)) {
     check.found = classesKey + " does not exist";
-    if (sources.user.keyFound) {
+    if (HasKey(sources.user)) {
       check.found += ", although the user's classes (" + std::string(kUserClasses) +
                      ") hold it: HKEY_CLASSES_ROOT does not show them here";
     }
@@ -310,12 +266,13 @@ Check CheckRegistration(const Findings& findings) {
   check.found = classesKey + ", from the " +
                 (sources.FromUser() ? "user's classes (" + std::string(kUserClasses) + ")"
                                     : "machine's classes (" + std::string(kMachineClasses) + ")");
-  if (sources.FromUser() && sources.machine.keyFound && !(sources.machine == sources.user)) {
+  if (sources.FromUser() && HasKey(sources.machine) &&
+      !SameRegistration(sources.machine, sources.user)) {
     check.found += ", which hide the machine's";
   }
   CompareViews(check, seen);
 
-  if (!seen.valueFound) {
+  if (!HasValue(seen)) {
     AddClause(check.found, "the key has no default value");
     AddClause(check.found, NotInstalledAnswer());
     Report(check, Status::Fail,
@@ -324,16 +281,24 @@ Check CheckRegistration(const Findings& findings) {
     return check;
   }
 
-  const std::string text = seen.Text();
-  AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
-                             Format(" (%u characters)", static_cast<unsigned>(text.size())) +
-                             (seen.type == REG_EXPAND_SZ ? ", which the DLL expands" : ""));
-  if (seen.type != REG_SZ && seen.type != REG_EXPAND_SZ) {
-    Report(
-        check, Status::Warn,
-        "Store the command line as text (REG_SZ): " + RegAddCommand(sources.Classes(), text) + ".");
+  const bool expandable = seen.type == platform::ValueType::ExpandableText;
+  const std::string expands = expandable ? ", which the DLL expands" : "";
+  if (!HasCommandLine(seen)) {
+    AddClause(check.found, std::string(TypeName(seen.type)) +
+                               Format(" of %u bytes", static_cast<unsigned>(seen.valueBytes)) +
+                               expands);
+  } else {
+    const std::string text = seen.commandLine;
+    AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
+                               Format(" (%u characters)", static_cast<unsigned>(text.size())) +
+                               expands);
+    if (seen.type == platform::ValueType::Other) {
+      Report(check, Status::Warn,
+             "Store the command line as text (REG_SZ): " + RegAddCommand(sources.Classes(), text) +
+                 ".");
+    }
   }
-  CheckPathTaken(check, findings, text, seen.type, sources.Classes());
+  CheckPathTaken(check, findings, seen, sources.Classes());
   return check;
 }
 

@@ -97,7 +97,10 @@ std::string FromAnsi(const char* text, std::size_t length) {
   return Narrow(Widen(text, static_cast<int>(length), CP_ACP), CP_UTF8);
 }
 
-std::string FromWide(const wchar_t* text) { return Narrow(text, CP_UTF8); }
+std::string FromWide(const char16_t* text) {
+  static_assert(sizeof(char16_t) == sizeof(wchar_t), "Windows' wide characters are UTF-16");
+  return Narrow(reinterpret_cast<const wchar_t*>(text), CP_UTF8);
+}
 
 std::string ErrorText(DWORD error) {
   char* text = nullptr;
