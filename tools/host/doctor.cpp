@@ -1,6 +1,7 @@
 // vexhost doctor: the arguments, the order of the checks, the output and the exit code.
 #include "doctor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -89,8 +90,7 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
     PrintText(checks.data(), checks.size());
   }
   if (dll.module == nullptr) return kExitNoExport;
-  for (const Check& check : checks) {
-    if (check.status == Status::Fail) return kExitFailed;
-  }
-  return kExitOk;
+  const bool failed = std::any_of(checks.begin(), checks.end(),
+                                  [](const Check& check) { return check.status == Status::Fail; });
+  return failed ? kExitFailed : kExitOk;
 }

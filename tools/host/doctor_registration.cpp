@@ -1,5 +1,6 @@
 // vexhost doctor: the application's shell registration, as the registry holds it and as
 // the DLL reads it.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,10 +82,8 @@ std::string Unquoted(const std::string& commandLine) {
 }
 
 bool HoldsSetVariable(const std::string& text) {
-  for (const std::string& name : VariablesIn(text)) {
-    if (IsVariableSet(name)) return true;
-  }
-  return false;
+  const std::vector<std::string> names = VariablesIn(text);
+  return std::any_of(names.begin(), names.end(), IsVariableSet);
 }
 
 // "reg add ..." that stores commandLine (ANSI) as the registration under classes: as
