@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check_pe.sh ARCH DLL [OBJDUMP] [STRIP]: reads the DLL's PE file, built for ARCH (i686 or
 # x86_64). The export directory names the module VexilonDll.dll and holds exactly the
-# expected functions; every imported DLL is a system DLL; stripped, the DLL takes at most
+# expected functions; every imported DLL is a system DLL; it has no writable data; stripped, the DLL takes at most
 # its architecture's size limit; and its code holds no floating-point instruction but what
 # puts vxAtoF's result where the calling convention returns it (the logic works on doubles'
 # bits with integers, so nothing depends on the FPU state the host leaves): on 32-bit x86
@@ -63,6 +63,14 @@ trap 'rm -f "$stripped"' EXIT
 size=$(stat -c %s "$stripped")
 if [ "$size" -gt $size_limit ]; then
   echo "stripped, the DLL takes $size bytes, more than $size_limit"; status=1
+fi
+
+# The DLL keeps nothing between calls: it has no writable data at all (a .data or .bss
+# section would also hold what the compiler made an image of, such as a structure's
+# initial value copied in at every call).
+writable=$("$objdump" -h "$dll" | awk '$2 == ".data" || $2 == ".bss" || $2 == ".tls" { print $2 }')
+if [ -n "$writable" ]; then
+  echo "the DLL has writable data sections: $(tr '\n' ' ' <<<"$writable")"; status=1
 fi
 
 # x87 instructions all begin with "f" (and "wait"); SSE and MMX ones name their registers
