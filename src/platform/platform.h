@@ -85,8 +85,9 @@ void ShowInformationBox(const char* text, const char* caption);
 std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer);
 
 // Creates a new empty file with a unique name in directory, with the prefix and
-// unique number 0, and writes its name into name (capacity kTempNameCapacity).
-// Returns nonzero on success.
+// unique number 0, and writes its name into name (capacity kTempNameCapacity): the
+// directory, a backslash if it lacks one, the prefix's first three characters, the unique
+// number in hexadecimal and ".tmp". Returns that number (nonzero) on success, 0 on failure.
 std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name);
 
 // Returns true when the file was deleted.

@@ -35,7 +35,10 @@ std::string Text(const char16_t* text) {
   return out;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+template <class Char>
+Char LowerAscii(Char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
 
 // Copies text with its terminator into buffer when it fits; returns its length, or 0
 // when it does not fit.
@@ -55,15 +58,115 @@ std::string Join(const Parts&... parts) {
   return out;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+template <class Text>
+bool SameIgnoringCase(const Text& a, const Text& b) {
+  return !IgnoringCase()(a, b) && !IgnoringCase()(b, a);
+}
+
+template <class Char>
+bool LessIgnoringCase(const std::basic_string<Char>& a, const std::basic_string<Char>& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](Char x, Char y) { return LowerAscii(x) < LowerAscii(y); });
+}
+
+// A path without its trailing backslash, unless that is all the path there is after a drive.
+template <class Char>
+std::basic_string<Char> WithoutTrailingBackslash(std::basic_string<Char> path) {
+  if (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+  return path;
+}
+
+// windows-1252's characters for the bytes 0x80 to 0x9F; the others are Latin-1's. The five
+// bytes the code page leaves undefined stand for the control characters of the same value,
+// both ways, as in Windows' table.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr unsigned kUtf8CodePage = 65001;
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+std::optional<char> SpellIn1252(char16_t unit) {
+  if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return static_cast<char>(unit);
+  const char16_t* found = std::find(std::begin(kWindows1252High), std::end(kWindows1252High), unit);
+  if (found == std::end(kWindows1252High)) return std::nullopt;
+  return static_cast<char>(0x80 + (found - std::begin(kWindows1252High)));
+}
+
+// UTF-8 widened: a malformed sequence gives U+FFFD, as MultiByteToWideChar does.
+std::u16string WidenUtf8(const std::string& text) {
+  std::u16string wide;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t point = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    bool wellFormed = lead < 0x80 || (lead >= 0xC2 && lead <= 0xF4);
+    for (std::size_t i = 1; i < length && wellFormed; ++i) {
+      const auto next = at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
+      wellFormed = (next & 0xC0) == 0x80;
+      point = (point << 6) | (next & 0x3F);
+    }
+    if (!wellFormed || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+      wide += kReplacementCharacter;
+      ++at;
+      continue;
+    }
+    if (point >= 0x10000) {
+      wide += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+      wide += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(point);
+    }
+    at += length;
+  }
+  return wide;
+}
+
+// Wide text in UTF-8; nothing for a lone surrogate, which UTF-8 cannot spell.
+std::optional<std::string> SpellUtf8(const std::u16string& wide) {
+  std::string out;
+  for (std::size_t at = 0; at < wide.size(); ++at) {
+    char32_t point = wide[at];
+    if (point >= 0xD800 && point <= 0xDBFF && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
+        wide[at + 1] <= 0xDFFF) {
+      point = 0x10000 + ((point - 0xD800) << 10) + (wide[++at] - 0xDC00);
+    } else if (point >= 0xD800 && point <= 0xDFFF) {
+      return std::nullopt;
+    }
+    if (point < 0x80) {
+      out += static_cast<char>(point);
+    } else if (point < 0x800) {
+      out += static_cast<char>(0xC0 | (point >> 6));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+      out += static_cast<char>(0xE0 | (point >> 12));
+      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (point >> 18));
+      out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A profile value as reading gives it: without the blanks around it, and without a pair of
+// matching quotes (single or double) around the rest.
+std::string AsRead(const std::string& value) {
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  std::string text = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  if (text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0]) {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
 }
 
 // %NAME% replaced by its value from the environment; "%NAME%" of an unknown name, and a
 // lone "%", stay as they are.
-std::string Expand(const std::string& text, const std::map<std::string, std::string>& environment) {
+std::string Expand(const std::string& text, const NameMap<std::string>& environment) {
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -72,9 +175,7 @@ std::string Expand(const std::string& text, const std::map<std::string, std::str
     if (close == std::string::npos) break;
     out += text.substr(at, open - at);
     const std::string name = text.substr(open + 1, close - open - 1);
-    const auto found =
-        std::find_if(environment.begin(), environment.end(),
-                     [&](const auto& variable) { return SameIgnoringCase(variable.first, name); });
+    const auto found = environment.find(name);
     out += found != environment.end() ? found->second : text.substr(open, close - open + 1);
     at = close + 1;
   }
@@ -156,8 +257,78 @@ std::vector<unsigned char> CountedBlock(const std::string& data, std::uint32_t c
 
 std::u16string Widen(const std::string& ansi) {
   std::u16string wide;
-  for (char c : ansi) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  for (char c : ansi) {
+    const auto byte = static_cast<unsigned char>(c);
+    wide += byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t{byte};
+  }
   return wide;
+}
+
+bool IgnoringCase::operator()(const std::string& a, const std::string& b) const {
+  return LessIgnoringCase(a, b);
+}
+
+bool IgnoringCase::operator()(const std::u16string& a, const std::u16string& b) const {
+  return LessIgnoringCase(a, b);
+}
+
+std::u16string World::WidenAnsi(const std::string& ansi) const {
+  return ansiCodePage == kUtf8CodePage ? WidenUtf8(ansi) : Widen(ansi);
+}
+
+std::optional<std::string> World::SpellAnsi(const std::u16string& wide) const {
+  if (ansiCodePage == kUtf8CodePage) return SpellUtf8(wide);
+  std::string out;
+  for (char16_t unit : wide) {
+    const std::optional<char> byte = SpellIn1252(unit);
+    if (!byte) return std::nullopt;
+    out += *byte;
+  }
+  return out;
+}
+
+bool World::FolderExists(const std::string& path) const {
+  const std::string folder = WithoutTrailingBackslash(path);
+  if (directories.count(folder) > 0) return true;
+  // A listed short form, and the path it is the short form of, exist.
+  for (const auto& [longForm, shortForm] : shortPaths) {
+    for (const std::u16string* listed : {&longForm, &shortForm}) {
+      const std::optional<std::string> spelled = SpellAnsi(*listed);
+      if (spelled && SameIgnoringCase(WithoutTrailingBackslash(*spelled), folder)) return true;
+    }
+  }
+  if (!tempDirectoryExists) return false;
+  const std::optional<std::string> wideSpelled =
+      wideTempDirectory ? SpellAnsi(*wideTempDirectory) : std::nullopt;
+  return SameIgnoringCase(WithoutTrailingBackslash(tempDirectory), folder) ||
+         (wideSpelled && SameIgnoringCase(WithoutTrailingBackslash(*wideSpelled), folder));
+}
+
+bool World::PathExists(const std::string& path) const {
+  return files.count(path) > 0 || FolderExists(path);
+}
+
+std::optional<std::u16string> World::ShortFormOf(const std::u16string& path) const {
+  const std::u16string bare = WithoutTrailingBackslash(path);
+  for (const auto& [longForm, shortForm] : shortPaths) {
+    if (SameIgnoringCase(WithoutTrailingBackslash(longForm), bare)) {
+      return WithoutTrailingBackslash(shortForm) + (bare.size() < path.size() ? u"\\" : u"");
+    }
+  }
+  // Any other existing path is its own short form: one already short, or on a volume that
+  // makes no short names.
+  const std::optional<std::string> spelled = SpellAnsi(path);
+  const bool isTempDirectory = tempDirectoryExists && wideTempDirectory &&
+                               SameIgnoringCase(WithoutTrailingBackslash(*wideTempDirectory), bare);
+  if (isTempDirectory || (spelled && PathExists(*spelled))) return path;
+  return std::nullopt;
+}
+
+bool World::CanMakeFileAt(const std::string& path) const {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) return true;  // the current or the Windows directory
+  const std::string folder = path.substr(0, slash);
+  return (folder.size() == 2 && folder[1] == ':') || FolderExists(folder);
 }
 
 bool World::Enter(Op op, std::string args) {
@@ -255,7 +426,7 @@ std::optional<std::string> World::ProfileValue(const std::string& file, const st
   return std::nullopt;
 }
 
-platform::RegistryKey World::OpenKey(const std::map<std::string, RegistryValue>* root,
+platform::RegistryKey World::OpenKey(const NameMap<RegistryValue>* root,
                                      const std::string& subKey) {
   auto key = reinterpret_cast<platform::RegistryKey>(nextHandle_++);
   openKeys_[key] = {root, subKey};
@@ -307,10 +478,13 @@ bool World::CloseFileHandle(platform::FileHandle file) {
   return true;
 }
 
-std::string World::MakeTempName(const std::string& directory, const std::string& prefix) {
-  char unique[16];
-  std::snprintf(unique, sizeof unique, "%X", ++tempCounter_);
-  return directory + prefix.substr(0, 3) + unique + ".tmp";
+std::string World::MakeTempName(const std::string& directory, const std::string& prefix,
+                                std::uint32_t* unique) {
+  *unique = ++tempCounter_;
+  char number[16];
+  std::snprintf(number, sizeof number, "%X", *unique);
+  const char* separator = !directory.empty() && directory.back() == '\\' ? "" : "\\";
+  return directory + separator + prefix.substr(0, 3) + number + ".tmp";
 }
 
 bool World::FillBlockFor(const std::string& path, std::uint32_t size, void* block) {
@@ -362,12 +536,22 @@ long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access
                   fake::Join(std::string(rootName), Text(subKey), std::to_string(access)))) {
     return fake::kNotFound;
   }
-  const auto* values = root == RegistryRoot::LocalMachine  ? &world.localMachine
-                       : root == RegistryRoot::CurrentUser ? &world.currentUser
-                                                           : &world.classesRoot;
-  if (values->count(subKey) == 0) return fake::kNotFound;
-  *key = world.OpenKey(values, subKey);
-  return 0;
+  // Where the key is: HKEY_CLASSES_ROOT shows the user's classes first, then the machine's.
+  const std::string classes = std::string("Software\\Classes\\") + subKey;
+  using Place = std::pair<const fake::NameMap<fake::RegistryValue>*, std::string>;
+  const std::vector<Place> places =
+      root == RegistryRoot::LocalMachine  ? std::vector<Place>{{&world.localMachine, subKey}}
+      : root == RegistryRoot::CurrentUser ? std::vector<Place>{{&world.currentUser, subKey}}
+                                          : std::vector<Place>{{&world.currentUser, classes},
+                                                               {&world.classesRoot, subKey},
+                                                               {&world.localMachine, classes}};
+  for (const auto& [values, name] : places) {
+    if (values->count(name) > 0) {
+      *key = world.OpenKey(values, name);
+      return 0;
+    }
+  }
+  return fake::kNotFound;
 }
 
 long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, ValueType* type) {
@@ -451,12 +635,14 @@ std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer) {
 std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name) {
   auto& world = Current();
   if (world.Enter(Op::CreateTempFile, fake::Join(Text(directory), Text(prefix)))) return 0;
-  const std::string made = world.MakeTempName(directory, prefix);
+  if (!world.FolderExists(directory)) return 0;
+  std::uint32_t unique = 0;
+  const std::string made = world.MakeTempName(directory, prefix, &unique);
   if (made.size() + 1 > kTempNameCapacity) return 0;
   std::memcpy(name, made.c_str(), made.size() + 1);
   world.files[made] = "";
   world.tempFilesCreated.push_back(made);
-  return 1;
+  return unique;
 }
 
 bool DeleteFileNamed(const char* name) {
@@ -470,13 +656,13 @@ bool DeleteFileNamed(const char* name) {
 bool PathExists(const char* path) {
   auto& world = Current();
   if (world.Enter(Op::PathExists, Text(path))) return false;
-  return world.files.count(path) > 0 || world.directories.count(path) > 0;
+  return world.PathExists(path);
 }
 
 std::uint32_t GetWideTempDirectory(std::uint32_t capacity, WideChar* buffer) {
   auto& world = Current();
   if (world.Enter(Op::GetWideTempDirectory, std::to_string(capacity))) return 0;
-  const std::u16string dir = world.wideTempDirectory.value_or(fake::Widen(world.tempDirectory));
+  const std::u16string dir = world.wideTempDirectory.value_or(world.WidenAnsi(world.tempDirectory));
   if (dir.size() + 1 > capacity) return static_cast<std::uint32_t>(dir.size() + 1);
   return fake::CopyIfFits(dir, buffer, capacity);
 }
@@ -484,9 +670,9 @@ std::uint32_t GetWideTempDirectory(std::uint32_t capacity, WideChar* buffer) {
 std::uint32_t GetShortPath(const WideChar* path, WideChar* buffer, std::uint32_t capacity) {
   auto& world = Current();
   if (world.Enter(Op::GetShortPath, fake::Join(Text(path), std::to_string(capacity)))) return 0;
-  const auto found = world.shortPaths.find(path);
-  if (found == world.shortPaths.end()) return 0;
-  const std::u16string& shortForm = found->second;
+  const std::optional<std::u16string> found = world.ShortFormOf(path);
+  if (!found) return 0;
+  const std::u16string& shortForm = *found;
   if (shortForm.size() + 1 > capacity) return static_cast<std::uint32_t>(shortForm.size() + 1);
   return fake::CopyIfFits(shortForm, buffer, capacity);
 }
@@ -494,18 +680,16 @@ std::uint32_t GetShortPath(const WideChar* path, WideChar* buffer, std::uint32_t
 std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capacity) {
   auto& world = Current();
   if (world.Enter(Op::SpellInAnsi, fake::Join(Text(text), std::to_string(capacity)))) return 0;
-  std::string spelled;
-  for (const WideChar* c = text; *c != 0; ++c) {
-    if (*c > 0xFF) return 0;  // beyond the fake's code page
-    spelled += static_cast<char>(*c);
-  }
-  if (spelled.size() >= kWidePathCapacity) return 0;
-  return fake::CopyIfFits(spelled, buffer, capacity);
+  const std::u16string wide = text;
+  if (wide.size() >= kWidePathCapacity) return 0;
+  const std::optional<std::string> spelled = world.SpellAnsi(wide);
+  return spelled ? fake::CopyIfFits(*spelled, buffer, capacity) : 0;
 }
 
 FileHandle OpenFileForWriting(const char* name) {
   auto& world = Current();
   if (world.Enter(Op::OpenFileForWriting, Text(name))) return kInvalidFile;
+  if (!world.CanMakeFileAt(name)) return kInvalidFile;
   return world.OpenFile(name);
 }
 
@@ -542,7 +726,11 @@ bool WriteProfileText(const char* section, const char* key, const char* value, c
                   fake::Join(Text(section), Text(key), Text(value), Text(file)))) {
     return false;
   }
-  world.files.try_emplace(file, "");
+  if (world.files.count(file) == 0) {
+    if (value == nullptr) return true;  // nothing to remove, and no file made for it
+    if (!world.CanMakeFileAt(file)) return false;
+    world.files[file] = "";
+  }
   fake::ProfileSection& entries = world.profiles[file][section];
   auto it = fake::FindKey(entries, key);
   if (value == nullptr) {
@@ -564,7 +752,9 @@ std::uint32_t ReadProfileText(const char* section, const char* key, const char* 
                                                    std::to_string(capacity), Text(file)))) {
     found = world.ProfileValue(file, section, key);
   }
-  const std::string text = found ? *found : (fallback == nullptr ? "" : fallback);
+  // The fallback loses its trailing blanks.
+  std::string text = found ? fake::AsRead(*found) : (fallback == nullptr ? "" : fallback);
+  if (!found) text.erase(text.find_last_not_of(' ') + 1);
   if (capacity == 0) return 0;
   const std::size_t n = std::min<std::size_t>(text.size(), capacity - 1);
   std::memcpy(buffer, text.data(), n);

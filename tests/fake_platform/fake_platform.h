@@ -59,6 +59,16 @@ struct MessageBox {
   std::string caption;
 };
 
+// Orders names as Windows compares the names of files, folders, registry keys, profile
+// sections and keys, and environment variables: ignoring the case of ASCII letters (Windows
+// ignores the case of other letters too; the fake's names need no more).
+struct IgnoringCase {
+  bool operator()(const std::string& a, const std::string& b) const;
+  bool operator()(const std::u16string& a, const std::u16string& b) const;
+};
+template <class Value>
+using NameMap = std::map<std::string, Value, IgnoringCase>;
+
 // A registry value as the platform hands it back: raw bytes, terminator included only if
 // the test puts one there.
 struct RegistryValue {
@@ -93,9 +103,11 @@ struct TransmissionAnswer {
   std::optional<std::string> complete;  // "Transmission Complete"
 };
 
-// A profile file: section → key → value, keys kept in the order first written.
+// A profile file: section → key → value, keys kept in the order first written; a value is
+// the text after '=' as the file holds it (reading takes off the blanks around it and a
+// pair of quotes).
 using ProfileSection = std::vector<std::pair<std::string, std::string>>;
-using Profile = std::map<std::string, ProfileSection>;
+using Profile = NameMap<ProfileSection>;
 
 class World {
  public:
@@ -105,28 +117,39 @@ class World {
   World& operator=(const World&) = delete;
 
   // ---- What the world holds; tests set it up and inspect it directly. ----
-  std::map<std::string, RegistryValue> classesRoot;  // sub-key → default value
-  // HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER: sub-key → default value. Kept apart from
-  // classesRoot, which a test sets as it wants HKEY_CLASSES_ROOT to read.
-  std::map<std::string, RegistryValue> localMachine;
-  std::map<std::string, RegistryValue> currentUser;
+  // The registry: sub-key → default value. HKEY_CLASSES_ROOT shows the user's classes
+  // (currentUser's "Software\Classes\..." keys) above the machine's: classesRoot, which a
+  // test sets as it wants HKEY_CLASSES_ROOT to read, and localMachine's
+  // "Software\Classes\..." keys.
+  NameMap<RegistryValue> classesRoot;
+  NameMap<RegistryValue> localMachine;
+  NameMap<RegistryValue> currentUser;
   std::map<std::string, Window> windows;  // class name → window
   std::intptr_t shellResult = 42;         // what ShellOpen answers
   std::vector<ShellStart> shellStarts;
   std::vector<MessageBox> messageBoxes;
   // The temporary directory: GetTempDirectory gives tempDirectory; GetWideTempDirectory
-  // gives wideTempDirectory, or, when that is not set, tempDirectory read as Latin-1.
+  // gives wideTempDirectory, or, when that is not set, tempDirectory read in the code page.
+  // It is a folder that exists, in each of its spellings (the short form among them),
+  // unless tempDirectoryExists is false.
   std::string tempDirectory = "C:\\Temp\\";
   std::optional<std::u16string> wideTempDirectory;
-  // Existing paths and their short forms; GetShortPath fails for a path not listed.
-  std::map<std::u16string, std::u16string> shortPaths;
-  // The process's environment, for ExpandEnvironmentText (names compared ignoring case).
-  std::map<std::string, std::string> environment;
-  std::map<std::string, std::string> files;  // name → bytes (temporary files included)
-  std::map<std::string, Profile> profiles;   // name → profile contents
-  std::set<std::string> directories;         // paths where a directory exists
-  std::map<std::string, VersionResource> versionResources;  // path → resource
-  std::map<std::uint32_t, GlobalBlock> clipboard;           // format → block
+  bool tempDirectoryExists = true;
+  // The ANSI code page: 1252 (windows-1252), or 65001 (UTF-8, as Windows 10 offers it).
+  unsigned ansiCodePage = 1252;
+  // Short forms of existing paths. GetShortPath gives a path listed here its short form,
+  // and any other existing path (a file, a folder, the temporary directory) as it is.
+  std::map<std::u16string, std::u16string, IgnoringCase> shortPaths;
+  // The process's environment, for ExpandEnvironmentText.
+  NameMap<std::string> environment;
+  // Files: path → bytes (temporary files included), and where profile files hold their
+  // contents. A file can be made only in a folder that exists: one of directories, the
+  // temporary directory, or (for a name without a folder) the current or the Windows one.
+  NameMap<std::string> files;
+  NameMap<Profile> profiles;
+  std::set<std::string, IgnoringCase> directories;  // paths where a folder exists
+  NameMap<VersionResource> versionResources;        // path → resource
+  std::map<std::uint32_t, GlobalBlock> clipboard;   // format → block
   std::uint32_t pauses = 0;
   std::uint64_t pausedMilliseconds = 0;
   std::vector<std::string> tempFilesCreated;  // in order
@@ -187,8 +210,7 @@ class World {
   // ---- Used by the fake operations ----
   // Records the call and decides whether it fails.
   bool Enter(Op op, std::string args);
-  platform::RegistryKey OpenKey(const std::map<std::string, RegistryValue>* root,
-                                const std::string& subKey);
+  platform::RegistryKey OpenKey(const NameMap<RegistryValue>* root, const std::string& subKey);
   // The value of an open key; null when the key is not open.
   const RegistryValue* ValueOf(platform::RegistryKey key) const;
   void CloseKey(platform::RegistryKey key);
@@ -197,7 +219,21 @@ class World {
   platform::FileHandle OpenFile(const std::string& name);
   const std::string* FileOf(platform::FileHandle file) const;
   bool CloseFileHandle(platform::FileHandle file);
-  std::string MakeTempName(const std::string& directory, const std::string& prefix);
+  // The name of a new temporary file, and its unique number.
+  std::string MakeTempName(const std::string& directory, const std::string& prefix,
+                           std::uint32_t* unique);
+  // Whether a folder is at path (a trailing backslash or not), or a file.
+  bool FolderExists(const std::string& path) const;
+  bool PathExists(const std::string& path) const;
+  // Whether a file can be made at path: its folder exists.
+  bool CanMakeFileAt(const std::string& path) const;
+  // The short form GetShortPath gives path, with the path's own trailing backslash or none;
+  // nothing when nothing is at path.
+  std::optional<std::u16string> ShortFormOf(const std::u16string& path) const;
+  // Text in the world's ANSI code page, widened; and wide text spelt in it exactly, or
+  // nothing.
+  std::u16string WidenAnsi(const std::string& ansi) const;
+  std::optional<std::string> SpellAnsi(const std::u16string& wide) const;
   const VersionResource* ResourceOfBlock(const void* block, std::size_t* headerSize) const;
   std::string SerialiseResource(const std::string& path) const;
   bool FillBlockFor(const std::string& path, std::uint32_t size, void* block);
@@ -211,7 +247,7 @@ class World {
   std::uintptr_t nextHandle_ = static_cast<std::uintptr_t>(
       sizeof(std::uintptr_t) == 8 ? kAbove32Bits | kFirstHandle : kFirstHandle);
   struct OpenedKey {
-    const std::map<std::string, RegistryValue>* root;
+    const NameMap<RegistryValue>* root;
     std::string subKey;
   };
   std::map<platform::RegistryKey, OpenedKey> openKeys_;
@@ -239,8 +275,7 @@ std::string TempDirectoryOfLength(std::size_t length);
 std::vector<unsigned char> CountedBlock(const std::string& data);
 std::vector<unsigned char> CountedBlock(const std::string& data, std::uint32_t count);
 
-// The fake's ANSI code page: Latin-1. Bytes widen to the code units of the same value;
-// code units above 0xFF have no spelling in it.
+// Text in windows-1252, the fake's ANSI code page unless a test chooses UTF-8, widened.
 std::u16string Widen(const std::string& ansi);
 
 }  // namespace fake

@@ -247,7 +247,9 @@ TEST(ClipboardCapture, APartialFileThatCannotBeDeletedKeepsItsName) {
 }
 
 // Fails each failable call in turn: every path gives 0 or 1, releases the lock and the
-// handle, and leaves a file only when it hands it over whole.
+// handle, and leaves a file only when it hands it over whole (after a failure the logic
+// finds its way around, such as the temporary directory's spelling, taken again from its
+// short form).
 TEST(ClipboardCapture, EveryFailureReleasesWhatWasTaken) {
   const std::string data = AllByteValues(600);
   fake::SweepFailableCalls("GetVexilonClipboardDataToSignFile", [&data](fake::World& world) {
@@ -255,18 +257,22 @@ TEST(ClipboardCapture, EveryFailureReleasesWhatWasTaken) {
     world.writeAmount = [](std::uint32_t asked) { return asked < 256 ? asked : 256; };
     HostName name;
 
+    // A failure the capture recovers from (a spelling of the temporary directory taken from
+    // its short form instead) may still give a whole file.
     const int result = Capture(name);
+    if (result == 1) {
+      EXPECT_TRUE(world.files.at(name.text) == data) << "reported written, but not whole";
+      EXPECT_EQ(world.Held({name.text}), "");
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(name.Untouched() || name.text[0] == '\0') << "the host is left a name";
+      EXPECT_EQ(world.Held(), "");
+    }
+    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, world.CountOf(Op::LockMemory));
     if (!world.injectedFailure) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(world.CountOf(Op::WriteToFile), 3) << "the sweep has passed every write";
-      EXPECT_TRUE(world.files.at(name.text) == data);
-      EXPECT_EQ(world.Held({name.text}), "");
-      return;
     }
-    EXPECT_EQ(result, 0) << "reported written after a failure";
-    EXPECT_TRUE(name.Untouched() || name.text[0] == '\0') << "the host is left a name";
-    EXPECT_EQ(world.clipboard[kFormat].unlockCalls, world.CountOf(Op::LockMemory));
-    EXPECT_EQ(world.Held(), "");
   });
 }
 

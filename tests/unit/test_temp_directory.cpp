@@ -27,9 +27,11 @@ using fake::TempDirectoryOfLength;
 
 struct Case {
   const char* name;
-  std::string ansi;                         // what GetTempDirectory gives
-  std::optional<std::u16string> wide;       // what GetWideTempDirectory gives (else ansi widened)
-  std::optional<std::u16string> shortForm;  // the wide directory's short form, if it has one
+  std::string ansi;                    // what GetTempDirectory gives
+  std::optional<std::u16string> wide;  // what GetWideTempDirectory gives (else ansi widened)
+  // The wide directory's short form; none: no folder is there (which matters only to a
+  // wide directory).
+  std::optional<std::u16string> shortForm;
   TempDirectoryStatus status;
   std::string directory;
   TempDirectorySpelling spelling;  // how it was found
@@ -72,6 +74,7 @@ TEST(TempDirectory, TakesTheExactSpellingOrTheShortFormAndRefusesWhatCannotBeUse
     world.wideTempDirectory = c.wide;
     const std::u16string wide = c.wide.value_or(fake::Widen(c.ansi));
     if (c.shortForm) world.shortPaths[wide] = *c.shortForm;
+    world.tempDirectoryExists = c.shortForm.has_value() || !c.wide;
     char directory[platform::kTempDirectoryCapacity];
     std::memset(directory, '#', sizeof directory);
 

@@ -1,0 +1,157 @@
+// The seam held against Windows: one table of rows, each a state of the world, calls of
+// platform.h operations, and the answer Windows gives. The same rows run under Wine through
+// win32.cpp and natively through the fake platform, each side putting a row's state into its
+// own world (row_world.h), so that the fake the unit tests trust answers as Windows does.
+//
+// Texts in rows name the row's own folder "<dir>": kFolder, made afresh for each row on either
+// side (the same text on both, so that lengths in answers agree); answers are written with
+// "<dir>" in its place.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace conformance {
+
+// The rows' own folder, without a trailing backslash: short (8.3) in every part, so that
+// it is its own short form.
+constexpr char kFolder[] = "C:\\VXCONF";
+
+// The ANSI code pages the rows run in: Western European Windows' (and Wine's prefixes'),
+// and UTF-8, which Windows 10 offers as the ANSI code page (and a program can ask for in
+// its manifest).
+constexpr unsigned kWindows1252 = 1252;
+constexpr unsigned kUtf8 = 65001;
+
+// Registry value types, as Windows numbers them.
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+
+// The key of the rows' own under HKEY_CURRENT_USER, and the same name among the user's
+// classes (HKEY_CURRENT_USER\Software\Classes), which HKEY_CLASSES_ROOT shows.
+constexpr char kOwnKey[] = "Software\\Vexilon Conformance";
+constexpr char kClassName[] = "Vexilon Conformance";
+constexpr char kUserClassKey[] = "Software\\Classes\\Vexilon Conformance";
+
+// The calls a row makes. Each answers with a line of text, described with its maker below.
+enum class Call {
+  QueryValue,
+  TempDirectory,
+  CreateTemp,
+  Delete,
+  Exists,
+  ShortPath,
+  Spell,
+  WriteFile,
+  WriteProfile,
+  ReadProfile,
+  Expand,
+};
+
+struct Step {
+  explicit Step(Call kind) : call(kind) {}
+  Call call;
+  platform::RegistryRoot root = platform::RegistryRoot::CurrentUser;
+  std::string text;                  // the sub-key, path, file or text to expand
+  std::string prefix;                // of a temporary file
+  std::string section;               // of a profile file
+  std::string key;                   // in that section
+  std::optional<std::string> value;  // written, or the fallback read; may be null
+  std::u16string wide;               // a wide path or text
+  std::uint32_t capacity = 0;        // of the buffer, in bytes or characters
+  std::vector<std::string> chunks;   // what WriteFile writes, one call each
+};
+
+// Opens subKey of root for reading, reads its default value into a buffer of capacity bytes,
+// closes it: "open <status>" when not opened, else "<status> size <n> <type>" and, when
+// read, the bytes read in quotes; type is text, expandable or other.
+Step QueryValue(platform::RegistryRoot root, std::string subKey, std::uint32_t capacity);
+// "<result>", and the text when the result is below capacity.
+Step TempDirectory(std::uint32_t capacity);
+// "<result>", and when nonzero the name and the file's bytes, or "missing"; the name's unique
+// number (one to four hexadecimal digits before ".tmp") is written <hex>, and so is the
+// result when it is that number.
+Step CreateTemp(std::string directory, std::string prefix);
+// "1" or "0".
+Step Delete(std::string path);
+// "1" or "0".
+Step Exists(std::string path);
+// "<result>", and the short form when the result is below capacity.
+Step ShortPath(std::u16string path, std::uint32_t capacity);
+// "<result>", and the bytes written when nonzero.
+Step Spell(std::u16string text, std::uint32_t capacity);
+// Opens path for writing, writes each chunk, closes: "not opened", or "opened", then
+// "<ok> <written>" for each chunk, "closed <ok>" and the file's bytes.
+Step WriteFile(std::string path, std::vector<std::string> chunks);
+// "1" or "0".
+Step WriteProfile(std::string file, std::string section, std::string key,
+                  std::optional<std::string> value);
+// "<result>" and the text up to its terminator, or "unterminated".
+Step ReadProfile(std::string file, std::string section, std::string key,
+                 std::optional<std::string> fallback, std::uint32_t capacity);
+// "<result>", and the expansion when the result is at most capacity.
+Step Expand(std::string text, std::uint32_t capacity);
+
+// A default value stored under HKEY_CURRENT_USER\key, its bytes as given (nothing added);
+// or, without a value, the key alone.
+struct StoredValue {
+  std::string key;
+  bool hasValue;
+  std::uint32_t type;
+  std::string bytes;
+};
+
+// A line of a profile file: the text after '=' as the file holds it.
+struct ProfileLine {
+  std::string file;
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+struct Row {
+  explicit Row(std::string rowName) : name(std::move(rowName)) {}
+
+  // The row's state, set before its calls.
+  Row& CodePage(unsigned page);
+  Row& Value(std::string key, std::uint32_t type, std::string bytes);
+  Row& Key(std::string key);                       // without a default value
+  Row& File(std::string path, std::string bytes);  // a path ending in '\' is a folder
+  Row& Line(std::string file, std::string section, std::string key, std::string value);
+  Row& Variable(std::string variable, std::string value);
+  Row& TempIn(std::string directory);  // TMP and TEMP
+  // The calls, and the answer Windows gives: each call's, joined by "; ".
+  Row& Calls(std::vector<Step> calls, std::string windowsAnswer);
+  // Wine 8's answer, where it departs from what Windows does and documents in a way the DLL
+  // does not rely on; the fake gives Windows' answer.
+  Row& UnderWine(std::string answer, std::string fault);
+
+  std::string name;
+  unsigned codePage = kWindows1252;
+  std::optional<StoredValue> value;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<ProfileLine> lines;
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<std::string> tempDirectory;
+  std::vector<Step> steps;
+  std::string answer;
+  std::string wineAnswer;  // empty: Wine answers as Windows
+  std::string wineFault;
+};
+
+// Every row.
+std::vector<Row> Rows();
+
+// Text with each "<dir>" replaced by kFolder, and the other way round.
+std::string InFolder(const std::string& text);
+std::u16string InFolder(const std::u16string& text);
+std::string OutOfFolder(const std::string& text);
+
+}  // namespace conformance
