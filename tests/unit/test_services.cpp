@@ -45,6 +45,7 @@ TEST(FontBase, ParsesTheSettingOrFallsBackTo160) {
     bool fileExists;
     std::optional<std::string> value;  // none: the key is absent
     int expected;
+    const char* read = nullptr;  // the text a profile read gives, when not value itself
   };
   const Case cases[] = {
       {"no settings file", false, std::nullopt, 160},
@@ -54,7 +55,7 @@ TEST(FontBase, ParsesTheSettingOrFallsBackTo160) {
       {"-5", true, "-5", -5},
       {"12pt", true, "12pt", 12},
       {"not a number", true, "large", 0},
-      {"blanks before", true, "  200", 200},
+      {"blanks before", true, "  200", 200, "200"},  // the profile read takes them off
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,7 +68,7 @@ TEST(FontBase, ParsesTheSettingOrFallsBackTo160) {
               std::vector<std::string>{"MicroStation Translation|Font Base|160|256|vexilon.ini"});
     // What the doctor shows: the text as read, and the number the export returns.
     const services::FontBaseSetting setting = services::ReadFontBaseSetting();
-    EXPECT_EQ(std::string(setting.text), c.value.value_or("160"));
+    EXPECT_EQ(std::string(setting.text), c.read != nullptr ? c.read : c.value.value_or("160"));
     EXPECT_EQ(setting.value, c.expected);
   }
 }
