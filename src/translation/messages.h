@@ -16,6 +16,11 @@ constexpr char kNotInstalledMessage[] =
     "installed.";
 constexpr char kStartFailedMessage[] = "Unable to translate .VXN file at this time.";
 
+// The default "Error Message" after the wait: the application answered without one, or
+// it never answered.
+constexpr char kNoMessageAnswer[] = "No responce file from Vexilon.";
+constexpr char kRanOutMessage[] = "Translation process ran out of time.";
+
 // Requests that are refused before any file is made or anything started.
 constexpr char kLineBreakMessage[] =
     "Unable to translate the .VXN file.  Its name holds a line break, which a transmission "

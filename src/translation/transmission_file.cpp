@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "application/program_start.h"
+#include "messages.h"
 
 namespace translation {
 namespace {
@@ -22,11 +23,6 @@ constexpr char kTranslateCommand[] = "TranslateToISF";
 constexpr char kNotComplete[] = "No";
 constexpr char kComplete[] = "Yes";
 constexpr char kNoFileOut[] = "";
-
-// The default "Error Message" after the wait: the application answered without one, or
-// it never answered.
-constexpr char kNoMessageAnswer[] = "No responce file from Vexilon.";
-constexpr char kRanOutMessage[] = "Translation process ran out of time.";
 
 constexpr char kQuote = '"';
 

@@ -13,8 +13,17 @@ constexpr char kApplicationKey[] = "Vexilon Sign";
 constexpr char kMainWindowClass[] = "VexilonMain";
 constexpr DWORD kExitWaitMs = 10000;
 constexpr char kCommandKey[] = "Vexilon Sign\\shell\\open\\command";
+constexpr char kClassesKey[] = "Software\\Classes";
 
-void RemoveRegistration() { RegDeleteTreeA(HKEY_CLASSES_ROOT, kApplicationKey); }
+void RemoveRegistration() {
+  RegDeleteTreeA(HKEY_CLASSES_ROOT, kApplicationKey);
+  for (HKEY half : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    HKEY classes = nullptr;
+    if (RegOpenKeyExA(half, kClassesKey, 0, KEY_ALL_ACCESS, &classes) != ERROR_SUCCESS) continue;
+    RegDeleteTreeA(classes, kApplicationKey);
+    RegCloseKey(classes);
+  }
+}
 
 }  // namespace
 
@@ -46,15 +55,20 @@ LoadedDll::~LoadedDll() {
 
 Registration::Registration() { RemoveRegistration(); }
 
-Registration::Registration(const std::string& commandLine, Stored stored) {
+Registration::Registration(const std::string& commandLine, Stored stored, Where where) {
   RemoveRegistration();
   const bool terminated = stored != Stored::UnterminatedBytes;
   const DWORD type = stored == Stored::Text             ? REG_SZ
                      : stored == Stored::ExpandableText ? REG_EXPAND_SZ
                                                         : REG_BINARY;
+  const std::string userKey = std::string(kClassesKey) + "\\" + kCommandKey;
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) == ERROR_SUCCESS) {
+  const bool created = where == Where::ClassesRoot
+                           ? RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0,
+                                             KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS
+                           : RegCreateKeyExA(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0,
+                                             KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+  if (created) {
     RegSetValueExA(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(commandLine.c_str()),
                    static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0)));
     RegCloseKey(key);

@@ -42,10 +42,16 @@ class LoadedDll {
 };
 
 // The application's shell registration for the length of a test: sets the default value
-// of HKCR\Vexilon Sign\shell\open\command, and removes the whole "Vexilon Sign" key when
-// the guard ends. A guard made with no text leaves the application unregistered.
+// of HKCR\Vexilon Sign\shell\open\command (or of the user's classes,
+// HKCU\Software\Classes\Vexilon Sign\...), and removes the whole "Vexilon Sign" key from
+// HKEY_CLASSES_ROOT and from both its halves before and when the guard ends. A guard made
+// with no text leaves the application unregistered.
 class Registration {
  public:
+  enum class Where {
+    ClassesRoot,  // HKEY_CLASSES_ROOT, as installers write it
+    UserClasses,  // the user's classes only, which Wine 8 does not show in HKEY_CLASSES_ROOT
+  };
   enum class Stored {
     Text,            // REG_SZ
     ExpandableText,  // REG_EXPAND_SZ, as installers write "%ProgramFiles%\..."
@@ -54,7 +60,8 @@ class Registration {
     UnterminatedBytes,
   };
   Registration();  // unregistered
-  explicit Registration(const std::string& commandLine, Stored stored = Stored::Text);
+  explicit Registration(const std::string& commandLine, Stored stored = Stored::Text,
+                        Where where = Where::ClassesRoot);
   ~Registration();
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "application/launcher.h"
+
 namespace doctor {
 namespace {
 
@@ -65,21 +67,33 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   findings.translate = Lookup<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
   // What a DLL of these sources finds, read once for all the checks.
   findings.location = application::LocateProgram();
+  findings.machineClasses =
+      application::LocateProgram(application::RegistrationSource::MachineClasses);
+  findings.userClasses = application::LocateProgram(application::RegistrationSource::UserClasses);
   if (findings.location.Found()) {
     findings.version = application::ProbeVersion(findings.location.path);
   }
   findings.fontBaseSetting = services::ReadFontBaseSetting();
+  findings.proposal = ProposeRegistration(findings);
+  // The program's start, watched, where RunVexilon would start it (no copy runs) and where a
+  // translation will.
+  const bool copyRuns = FindWindowA(application::kMainWindowClass, nullptr) != nullptr;
+  if (findings.getPath != nullptr && findings.location.Found() && IsFile(findings.location.path) &&
+      (!copyRuns || arguments.document != nullptr)) {
+    findings.startProbe = ProbeStart(findings.location.path);
+  }
 
   std::vector<Check> checks;
   checks.push_back(CheckDll(findings));
   checks.push_back(CheckRegistration(findings));
-  if (std::optional<Check> program = CheckProgram(findings)) checks.push_back(*program);
-  checks.push_back(CheckRunningCopy(findings));
+  const std::optional<Check> program = CheckProgram(findings, checks.back());
+  if (program) checks.push_back(*program);
+  checks.push_back(CheckRunningCopy(findings, checks[1], program));
   checks.push_back(CheckTempDirectory(findings));
   checks.push_back(CheckFontBase(findings));
   if (std::optional<Check> crossCheck = CrossCheck(findings)) checks.push_back(*crossCheck);
   if (arguments.document != nullptr) {
-    if (std::optional<Check> translation = CheckTranslation(findings, document)) {
+    if (std::optional<Check> translation = CheckTranslation(findings, document, checks)) {
       checks.push_back(*translation);
     }
   }

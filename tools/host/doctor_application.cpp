@@ -2,6 +2,7 @@
 #include "doctor.h"  // <windows.h> first
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 
@@ -12,9 +13,6 @@
 
 namespace doctor {
 namespace {
-
-// What the file's header says it is.
-enum class ProgramKind { Unreadable, NotWindows, Library, Windows32, Windows64, WindowsOther };
 
 // Offsets of the PE header that tell a Windows program.
 constexpr std::size_t kHeaderBytes = 4096;
@@ -32,7 +30,9 @@ Number ReadAt(const unsigned char* bytes, std::size_t offset) {
   return value;
 }
 
-ProgramKind ReadProgramKind(const char* path) {
+}  // namespace
+
+ProgramKind ReadProgramKind(const char* path, bool* library) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return ProgramKind::Unreadable;
@@ -48,8 +48,8 @@ ProgramKind ReadProgramKind(const char* path) {
   if (pe > read - kCharacteristicsOffset - 2 || std::memcmp(header + pe, "PE\0\0", 4) != 0) {
     return ProgramKind::NotWindows;
   }
-  if (ReadAt<std::uint16_t>(header, pe + kCharacteristicsOffset) & kFileIsDll) {
-    return ProgramKind::Library;
+  if (library != nullptr) {
+    *library = (ReadAt<std::uint16_t>(header, pe + kCharacteristicsOffset) & kFileIsDll) != 0;
   }
   switch (ReadAt<std::uint16_t>(header, pe + kMachineOffset)) {
     case kMachineI386:
@@ -60,6 +60,8 @@ ProgramKind ReadProgramKind(const char* path) {
       return ProgramKind::WindowsOther;
   }
 }
+
+namespace {
 
 // What a translation answers for a program that the version gate refuses.
 std::string RefusalAnswer(const translation::Refusal& refusal) {
@@ -85,13 +87,33 @@ std::string ProcessImage(DWORD processId) {
 
 }  // namespace
 
-std::optional<Check> CheckProgram(const Findings& findings) {
+std::vector<DWORD> ProcessesOf(const char* programPath) {
+  std::vector<DWORD> ids;
+  const std::string path = programPath;
+  const std::string name = path.substr(path.find_last_of('\\') + 1);
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, name.c_str()) != 0) continue;
+    const std::string image = ProcessImage(entry.th32ProcessID);
+    if (image.empty() || _stricmp(image.c_str(), FromAnsi(programPath).c_str()) == 0) {
+      ids.push_back(entry.th32ProcessID);
+    }
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+std::optional<Check> CheckProgram(const Findings& findings, const Check& registration) {
   if (findings.getPath == nullptr) return std::nullopt;
   Check check("program");
   if (!findings.location.Found()) {
     check.status = Status::Fail;
     check.found = "GetVexilonPath gives no program path to look at";
-    check.fix = "Register the program first (see the registration check).";
+    check.fix = registration.fix;
+    check.command = registration.command;
     return check;
   }
   const char* path = findings.location.path;
@@ -101,32 +123,38 @@ std::optional<Check> CheckProgram(const Findings& findings) {
                                   path};
   const bool asked = translation::MayTranslate(findings.version.version, path, &refusal);
   const DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES;
     check.status = Status::Fail;
-    check.found = "nothing at '" + shown + "'; " + RefusalAnswer(refusal);
-    check.fix =
-        "Install Vexilon at that path, or register the path of the program file where it "
-        "is installed (see the registration check).";
-    return check;
-  }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    check.status = Status::Fail;
-    check.found = shown + " is a folder, not a program file; " + RefusalAnswer(refusal);
-    check.fix =
-        "Register the path of the program file itself, not of a folder (see the "
-        "registration check).";
+    check.found = (folder ? "'" + shown + "' is a folder, not a program file"
+                          : "nothing at '" + shown + "'") +
+                  "; " + RefusalAnswer(refusal);
+    const RegistrationProposal& proposal = findings.proposal;
+    if (proposal.reachesProgram) {
+      check.fix = DescribeProposal(proposal);
+      check.command = proposal.command;
+    } else if (folder) {
+      check.fix = "Register the path of the program file itself, not of the folder '" + shown +
+                  "', or install Vexilon so that its program file is there.";
+    } else {
+      check.fix = Format(
+          "Install Vexilon so that its program file is '%s', or register the path "
+          "of its program file where it is installed: %s.",
+          shown.c_str(), DescribeFolderOf(path).c_str());
+    }
     return check;
   }
 
-  switch (ReadProgramKind(path)) {
+  bool library = false;
+  const ProgramKind kind = ReadProgramKind(path, &library);
+  switch (library ? ProgramKind::NotWindows : kind) {
     case ProgramKind::Unreadable:
       check.found = "'" + shown + "' is a file that cannot be read";
       break;
     case ProgramKind::NotWindows:
-    case ProgramKind::Library:
       check.status = Status::Fail;
       check.found = "'" + shown + "' is a file, but not a Windows program";
-      check.fix = "Reinstall Vexilon: the registered file is not its program.";
+      check.fix = "Reinstall Vexilon: '" + shown + "' is not its program file.";
       break;
     case ProgramKind::Windows32:
       check.found = "'" + shown + "': a 32-bit Windows program";
@@ -148,37 +176,58 @@ std::optional<Check> CheckProgram(const Findings& findings) {
   if (check.status == Status::Fail) return check;
   check.status = Status::Fail;
   check.fix = refusal.reason != translation::Refusal::Reason::OldVersion
-                  ? "Reinstall Vexilon: the DLL reads no version from its program file, and "
-                    "asks only versions above " +
-                        GateText() + " to translate."
-                  : "Install a version of Vexilon above " + GateText() +
-                        ": the DLL does not ask this one to translate.";
+                  ? "Reinstall Vexilon: the DLL reads no version from '" + shown +
+                        "', and asks only versions above " + GateText() + " to translate."
+                  : "Install a version of Vexilon above " + GateText() + ": the DLL does not ask " +
+                        FromAnsi(findings.version.text) + " to translate.";
   return check;
 }
 
-Check CheckRunningCopy(const Findings& findings) {
+Check CheckRunningCopy(const Findings& findings, const Check& registration,
+                       const std::optional<Check>& program) {
   Check check("running-copy");
   const std::string windowClass = Format("the class \"%s\"", application::kMainWindowClass);
   HWND window = FindWindowA(application::kMainWindowClass, nullptr);
   if (window == nullptr) {
     check.found = "no window of " + windowClass;
     if (findings.getPath == nullptr) return check;
-    if (findings.location.Found()) {
-      const std::string program = FromAnsi(findings.location.path);
-      const DWORD attributes = GetFileAttributesA(findings.location.path);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        check.found += ": RunVexilon would start '" + program + "'";
-      } else {
-        check.status = Status::Warn;
-        check.found += ": RunVexilon would try to start '" + program +
-                       "', which is no program file, and fail without a word";
-        check.fix = "Mend the program path (see the registration and program checks).";
-      }
-    } else {
+    if (!findings.location.Found()) {
       check.status = Status::Warn;
       check.found +=
           Format(": RunVexilon would show the box \"%s\"", application::kNotInstalledText);
-      check.fix = "Register the program (see the registration check).";
+      check.fix = registration.fix;
+      check.command = registration.command;
+      return check;
+    }
+    const std::string path = FromAnsi(findings.location.path);
+    if (!findings.startProbe) {
+      check.status = Status::Warn;
+      check.found += ": RunVexilon would try to start '" + path +
+                     "', which is no program file, and fail without a word";
+      if (program) {
+        check.fix = program->fix;
+        check.command = program->command;
+      }
+      return check;
+    }
+    const StartProbe& probe = *findings.startProbe;
+    check.found += ": RunVexilon would start '" + path + "', which " + DescribeStartProbe(probe);
+    switch (probe.outcome) {
+      case StartProbe::Outcome::StaysUp:
+        if (probe.window) break;
+        check.status = Status::Warn;
+        check.fix = Format(
+            "See whether '%s' is the Vexilon application: it makes no window of the class "
+            "\"%s\", so RunVexilon finds no running copy and starts another each time.",
+            path.c_str(), application::kMainWindowClass);
+        break;
+      case StartProbe::Outcome::Unwatched:
+        break;
+      case StartProbe::Outcome::Exits:
+      case StartProbe::Outcome::NotStarted:
+        check.status = Status::Warn;
+        check.fix = WhyItEndsFix(findings.location.path, probe);
+        break;
     }
     return check;
   }
@@ -195,9 +244,23 @@ Check CheckRunningCopy(const Findings& findings) {
   } else {
     check.status = Status::Warn;
     check.found += ", hidden: RunVexilon would bring it to the front, where nobody sees it";
-    check.fix = Format("End that copy (taskkill /PID %lu), then start Vexilon again.", processId);
+    check.fix = Format("End that copy of Vexilon (process %lu), then start it again.", processId);
+    check.command = Format("taskkill /PID %lu", processId);
   }
   return check;
+}
+
+std::string WhyItEndsFix(const char* programPath, const StartProbe& probe) {
+  const std::string program = FromAnsi(programPath);
+  if (probe.outcome == StartProbe::Outcome::NotStarted) {
+    return Format("Start '%s' by hand to see why the shell cannot (%s).", program.c_str(),
+                  ErrorText(probe.error, "it").c_str());
+  }
+  return Format(
+      "Start '%s' by hand to see why it ends at once: at a command prompt, start \"\" /wait "
+      "%s, then echo %%errorlevel%% gives its exit code (%lu here). A program that ends before "
+      "its window shows often cannot make the window; under Wine, look for a graphics driver.",
+      program.c_str(), PromptArgument(program).c_str(), probe.exitCode);
 }
 
 }  // namespace doctor

@@ -12,16 +12,80 @@ namespace {
 constexpr DWORD kModuleNotFound = ERROR_MOD_NOT_FOUND;
 constexpr DWORD kNotThisArchitecture = ERROR_BAD_EXE_FORMAT;
 
-std::string LoadFix(const DllLoad& dll) {
+// Whether the DLL was named by a path (--dll), not by its name alone.
+bool NamedByPath(const char* name) { return std::strpbrk(name, "\\/:") != nullptr; }
+
+std::string FullPath(const char* name) {
+  char full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full) : std::string(name);
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  const std::string own = length > 0 && length < sizeof path ? path : "";
+  return own.substr(0, own.find_last_of('\\') + 1);
+}
+
+// What the file at path is, for a DLL that would not load: "a 64-bit DLL", "no Windows
+// program file at all", ...
+std::string DescribeKind(const char* path) {
+  bool library = false;
+  const ProgramKind kind = ReadProgramKind(path, &library);
+  const char* what = library ? "DLL" : "program";
+  switch (kind) {
+    case ProgramKind::Unreadable:
+      return "a file that cannot be read";
+    case ProgramKind::NotWindows:
+      return "no Windows DLL at all";
+    case ProgramKind::Windows32:
+      return Format("a 32-bit %s", what);
+    case ProgramKind::Windows64:
+      return Format("a 64-bit %s", what);
+    case ProgramKind::WindowsOther:
+      return Format("a %s for another processor", what);
+  }
+  return std::string();
+}
+
+// Says in check what was found of a DLL that would not load, and how to mend it.
+void ExplainLoadFailure(Check& check, const DllLoad& dll) {
+  const std::string file = FullPath(dll.name);
+  const std::string shown = FromAnsi(file.c_str());
+  const std::string package =
+      Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch);
+  const bool there = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
   switch (dll.error) {
     case kModuleNotFound:
-      return "Put VexilonDll.dll into the folder of the program that loads it (here vexhost.exe),"
-             " or name the file with --dll PATH.";
+      if (!NamedByPath(dll.name)) {
+        const std::string folder = FromAnsi(OwnFolder().c_str());
+        check.found += ": no VexilonDll.dll in '" + folder +
+                       "' (vexhost's folder) nor on the system's search path";
+        check.fix = "Copy " + package + " into '" + folder +
+                    "', beside vexhost.exe, or give vexhost --dll and the full path of the "
+                    "VexilonDll.dll that the host loads.";
+      } else if (!there) {
+        check.found += ": there is no file at '" + shown + "'";
+        check.fix =
+            "Give --dll the full path of the VexilonDll.dll that the host loads: "
+            "nothing is at '" +
+            shown + "' (" + DescribeFolderOf(file.c_str()) + ").";
+      } else {
+        check.found += ": the file is there, but Windows cannot find a DLL that it imports";
+        check.fix =
+            "Replace '" + shown + "' by " + package + ", which imports only Windows' own DLLs.";
+      }
+      return;
     case kNotThisArchitecture:
-      return Format("Use the %s VexilonDll.dll of the %s package: this file is not one.", kBits,
-                    kPackageArch);
+      check.found += ": '" + shown + "' is " + DescribeKind(file.c_str()) + ", and vexhost, like " +
+                     "the host, is a " + kBits + " program";
+      check.fix = "Use " + package + ": this file is not one. A DLL of the other kind goes " +
+                  "with the vexhost.exe of its own package and a host of its own kind.";
+      return;
     default:
-      return "Reinstall VexilonDll.dll from its package: Windows refuses to load this file.";
+      check.fix = "Replace '" + shown + "' by " + package + ": Windows refuses to load this file.";
+      return;
   }
 }
 
@@ -46,9 +110,10 @@ Check CheckDll(const Findings& findings) {
   const DllLoad& dll = findings.dll;
   if (dll.module == nullptr) {
     check.status = Status::Fail;
-    check.found = "cannot load '" + FromAnsi(dll.name) + "' (" + ErrorText(dll.error) +
-                  "): the checks that need the DLL are left out";
-    check.fix = LoadFix(dll);
+    check.found = "cannot load '" + FromAnsi(dll.name) + "' (" +
+                  ErrorText(dll.error, "'" + FromAnsi(FullPath(dll.name).c_str()) + "'") + ")";
+    ExplainLoadFailure(check, dll);
+    check.found += "; the checks that need the DLL are left out";
     return check;
   }
 

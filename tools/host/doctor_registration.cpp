@@ -1,8 +1,6 @@
 // vexhost doctor: the application's shell registration, as the registry holds it and as
 // the DLL reads it.
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "doctor.h"
 #include "translation/messages.h"
@@ -14,27 +12,6 @@ using application::kRegistrationKey;
 using application::ProgramLocation;
 using application::RegistrationSource;
 using application::RegistrationStatus;
-
-// The two halves of HKEY_CLASSES_ROOT, as reg.exe names them.
-constexpr char kMachineClasses[] = "HKLM\\Software\\Classes";
-constexpr char kUserClasses[] = "HKCU\\Software\\Classes";
-
-bool HasKey(const ProgramLocation& location) {
-  return location.status != RegistrationStatus::NoKey;
-}
-bool HasValue(const ProgramLocation& location) {
-  return HasKey(location) && location.status != RegistrationStatus::Unreadable;
-}
-// Whether the command line as read is there (a value too long for it is not read).
-bool HasCommandLine(const ProgramLocation& location) {
-  return HasValue(location) && location.status != RegistrationStatus::TooLong;
-}
-
-// Whether two sources hold the same registration: the same value read the same way.
-bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
-  return a.status == b.status && a.type == b.type && a.valueBytes == b.valueBytes &&
-         std::strcmp(a.commandLine, b.commandLine) == 0;
-}
 
 const char* TypeName(platform::ValueType type) {
   switch (type) {
@@ -53,55 +30,6 @@ bool Is64BitWindows() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-// The names of the %VARIABLE% references in text.
-std::vector<std::string> VariablesIn(const std::string& text) {
-  std::vector<std::string> names;
-  for (std::size_t open = text.find('%'); open != std::string::npos;) {
-    const std::size_t close = text.find('%', open + 1);
-    if (close == std::string::npos) break;
-    if (close > open + 1) {
-      names.push_back(text.substr(open + 1, close - open - 1));
-      open = text.find('%', close + 1);
-    } else {
-      open = close;
-    }
-  }
-  return names;
-}
-
-bool IsVariableSet(const std::string& name) {
-  return GetEnvironmentVariableA(name.c_str(), nullptr, 0) > 0;
-}
-
-// The command line without the quotation marks around its program path.
-std::string Unquoted(const std::string& commandLine) {
-  if (commandLine.empty() || commandLine[0] != '"') return commandLine;
-  const std::size_t close = commandLine.find('"', 1);
-  if (close == std::string::npos) return commandLine.substr(1);
-  return commandLine.substr(1, close - 1) + commandLine.substr(close + 1);
-}
-
-bool HoldsSetVariable(const std::string& text) {
-  const std::vector<std::string> names = VariablesIn(text);
-  return std::any_of(names.begin(), names.end(), IsVariableSet);
-}
-
-// "reg add ..." that stores commandLine (ANSI) as the registration under classes: as
-// expandable text (REG_EXPAND_SZ), which the DLL expands, when it names a variable that is
-// set, else as text (REG_SZ).
-std::string RegAddCommand(const char* classes, const std::string& commandLine) {
-  return "reg add " + CommandLineArgument(std::string(classes) + "\\" + kRegistrationKey) + " /ve" +
-         (HoldsSetVariable(commandLine) ? " /t REG_EXPAND_SZ" : "") + " /d " +
-         CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
-}
-
-// A registration as it should be, for fixes that cannot know the program's path.
-constexpr char kExampleCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
-
-std::string ExampleRegAdd(const char* classes) {
-  return RegAddCommand(classes, kExampleCommandLine) + ", with the program's real path.";
-}
-
 // Whether the path the DLL took ends with the program file's ".exe" (any case).
 bool EndsWithExe(const char* path) {
   constexpr std::size_t kLength = 4;
@@ -114,27 +42,62 @@ void AddClause(std::string& found, const std::string& clause) {
   found += clause;
 }
 
-// Raises the check to status, keeping the fix of the first fault at that level.
-void Report(Check& check, Status status, const std::string& fix) {
-  if (static_cast<int>(status) <= static_cast<int>(check.status)) return;
-  check.status = status;
-  check.fix = fix;
-}
-
 std::string Quote(const std::string& utf8) { return "'" + utf8 + "'"; }
 
-// The registration the DLL sees and the two halves of HKEY_CLASSES_ROOT it comes from.
-struct Sources {
-  const ProgramLocation& seen;  // what the DLL reads, in the registry view of its kind
-  ProgramLocation machine;
-  ProgramLocation user;
-  bool FromUser() const { return HasKey(user) && SameRegistration(user, seen); }
-  // Where a fix registers: where the registration in use is.
-  const char* Classes() const { return FromUser() ? kUserClasses : kMachineClasses; }
+// A fault of the registration: why it keeps the DLL from the program, and what to do where
+// the doctor has no registration to propose.
+struct Fault {
+  Status status;
+  std::string reason;  // a sentence, or ""
+  std::string action;  // a sentence
 };
+
+// Raises the check to the fault's status, keeping the fix of the first fault at that level:
+// the reason, then the proposal where one mends the fault (with its command), else the
+// action.
+void Report(Check& check, const Fault& fault, const RegistrationProposal* mend = nullptr,
+            const std::string& command = "") {
+  if (static_cast<int>(fault.status) <= static_cast<int>(check.status)) return;
+  check.status = fault.status;
+  check.command = command;
+  const bool mends = mend != nullptr && mend->basis != RegistrationProposal::Basis::None;
+  check.fix = fault.reason.empty() ? std::string() : fault.reason + " ";
+  check.fix += mends ? DescribeProposal(*mend) : fault.action;
+  if (mends) check.command = mend->command;
+}
+
+// The proposal when it leads to a program file, else null: for faults that only a program
+// file mends.
+const RegistrationProposal* ReachingProposal(const Findings& findings) {
+  return findings.proposal.reachesProgram ? &findings.proposal : nullptr;
+}
+
+// What a fix says when nothing registers the program and no program file is where an
+// installer puts it.
+std::string InstallLead(const char* what) {
+  std::string places;
+  for (const std::string& program : InstallationFolderPrograms()) {
+    places += (places.empty() ? "'" : ", '") + FromAnsi(program.c_str()) + "'";
+  }
+  return Format("Install Vexilon, whose installer %s; no program file is at %s.", what,
+                places.empty() ? "any program folder" : places.c_str());
+}
 
 std::string NotInstalledAnswer() {
   return Format("a translation answers \"%s\"", translation::kNotInstalledMessage);
+}
+
+// The value as found: "REG_SZ 'text' (43 characters)", or its size when it is not read.
+std::string DescribeValue(const ProgramLocation& location) {
+  const std::string expands =
+      location.type == platform::ValueType::ExpandableText ? ", which the DLL expands" : "";
+  if (!HasCommandLine(location)) {
+    return std::string(TypeName(location.type)) +
+           Format(" of %u bytes", static_cast<unsigned>(location.valueBytes)) + expands;
+  }
+  const std::string text = location.commandLine;
+  return std::string(TypeName(location.type)) + " " + Quote(FromAnsi(text.c_str())) +
+         Format(" (%u characters)", static_cast<unsigned>(text.size())) + expands;
 }
 
 // On 64-bit Windows, whether the 32-bit view that the 32-bit DLL reads sees what the 64-bit
@@ -155,30 +118,44 @@ void CompareViews(Check& check, const ProgramLocation& seen) {
                            : std::string("no command");
   AddClause(check.found, "64-bit Windows: the 64-bit view holds " + held +
                              ", but the DLL reads the 32-bit view");
-  Report(check, Status::Warn,
-         "Register the program in the 32-bit view too, e.g. with C:\\Windows\\SysWOW64\\reg.exe: "
-         "the DLL is a 32-bit program.");
+  if (!HasCommandLine(wide)) {
+    Report(check, {Status::Warn, "",
+                   "Register the program in the 64-bit view too, where 64-bit programs and "
+                   "reg.exe look: the DLL reads the 32-bit view, which holds " +
+                       DescribeValue(seen) + "."});
+    return;
+  }
+  const bool expandable = wide.type == platform::ValueType::ExpandableText;
+  Report(check,
+         {Status::Warn, "",
+          "Register " + Quote(FromAnsi(wide.commandLine)) +
+              " in the 32-bit view too, which the 32-bit DLL reads (at a command prompt run as "
+              "administrator)."},
+         nullptr, RegAddCommand(kMachineClasses, wide.commandLine, expandable, true));
 }
 
-// Why the DLL takes no path from a value that is there: too long for its buffer, or, for
-// expandable text, once expanded.
+// Why the DLL takes no path from a value that is there, with the value's size and the
+// limit: too long for its buffer, or, for expandable text, once expanded.
 std::string TooLongReason(const ProgramLocation& location) {
   if (location.status == RegistrationStatus::TooLong) {
     return Format(
-        "at %u bytes the value does not fit, with its terminator, in the %u the DLL reads",
+        "at %u bytes the value does not fit, with its terminator, in the %u bytes the DLL "
+        "reads (a command line of at most %u characters)",
         static_cast<unsigned>(location.valueBytes),
-        static_cast<unsigned>(application::kProgramPathCapacity));
+        static_cast<unsigned>(application::kProgramPathCapacity),
+        static_cast<unsigned>(application::kLongestExpandedCommandLine));
   }
-  return Format("the DLL cannot expand it within the %u characters it takes",
+  const DWORD needed = ExpandEnvironmentStringsA(location.commandLine, nullptr, 0);
+  if (needed == 0) return "the DLL cannot expand it";
+  return Format("expanded, it is %u characters, more than the %u the DLL takes",
+                static_cast<unsigned>(needed - 1),
                 static_cast<unsigned>(application::kLongestExpandedCommandLine));
 }
 
 // The path the DLL takes from the registration (GetVexilonPath), and its faults.
-void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocation& location,
-                    const char* classes) {
-  const std::string text = location.commandLine;
-  // What the fixes register: the command line without quotation marks around its path.
-  const std::string unquoted = Unquoted(text);
+void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocation& location) {
+  const std::string text = HasCommandLine(location) ? location.commandLine : "";
+  const RegistrationProposal& proposal = findings.proposal;
   if (findings.getPath == nullptr) {
     AddClause(check.found,
               "the path the DLL takes is not known: " + findings.WithoutExport("GetVexilonPath"));
@@ -188,21 +165,24 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
     AddClause(check.found, "GetVexilonPath answers 0");
     AddClause(check.found, TooLongReason(location));
     AddClause(check.found, NotInstalledAnswer());
-    Report(check, Status::Fail,
-           Format("Register a command line of at most %u characters, its variables "
-                  "expanded: the DLL takes no longer one.",
-                  static_cast<unsigned>(application::kLongestExpandedCommandLine)));
+    Report(check,
+           {Status::Fail,
+            Format("The DLL takes a command line of at most %u characters, its variables "
+                   "expanded.",
+                   static_cast<unsigned>(application::kLongestExpandedCommandLine)),
+            "Register a shorter one."},
+           &proposal);
     return;
   }
   const char* path = location.path;
   AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
 
-  if (unquoted != text) {
+  if (Unquoted(text) != text) {
     AddClause(check.found, "the program path stands in quotation marks, which the DLL keeps");
-    Report(check, Status::Fail,
-           "Register the program path without quotation marks (the DLL needs it unquoted), at a "
-           "command prompt: " +
-               RegAddCommand(classes, unquoted));
+    Report(check,
+           {Status::Fail, "The DLL keeps the quotation marks around the program path.",
+            "Register the program path without them."},
+           &proposal);
   }
 
   std::string names;
@@ -218,23 +198,26 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
                   (unset.empty() ? std::string()
                                  : " (" + FromAnsi(unset.c_str()) + " not set for this user)"));
     // Expandable text has had its variables expanded by the DLL: only unset ones are left.
-    Report(check, Status::Fail,
-           unset.empty()
-               ? "Store the command line as REG_EXPAND_SZ, which the DLL expands, at a command "
-                 "prompt: " +
-                     RegAddCommand(classes, unquoted)
-               : "Set " + FromAnsi(unset.c_str()) +
-                     " for the user, or register the program's full path in its place, at a "
-                     "command prompt: " +
-                     ExampleRegAdd(classes));
+    if (unset.empty()) {
+      Report(check,
+             {Status::Fail, "The DLL expands variables only in a REG_EXPAND_SZ value.",
+              "Store the command line as REG_EXPAND_SZ."},
+             &proposal);
+    } else {
+      Report(check,
+             {Status::Fail, FromAnsi(unset.c_str()) + " is not set for this user.",
+              "Set it for the user, or register the program file's full path in its place."},
+             ReachingProposal(findings));
+    }
   }
 
   if (!EndsWithExe(path)) {
     AddClause(check.found, "no \".exe\" in it: the DLL takes the whole command line as the path");
-    Report(check, Status::Warn,
-           std::string("Register a command line that begins with the program file's path, such "
-                       "as ") +
-               kExampleCommandLine + ".");
+    Report(check,
+           {Status::Warn, "The DLL cuts the program path after its last \".exe\".",
+            "Register a command line that begins with the program file's path, which ends in "
+            "\".exe\"."},
+           ReachingProposal(findings));
   }
 }
 
@@ -243,30 +226,35 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
 Check CheckRegistration(const Findings& findings) {
   Check check("registration");
   const std::string classesKey = std::string("HKEY_CLASSES_ROOT\\") + kRegistrationKey;
-  const Sources sources = {findings.location,
-                           application::LocateProgram(RegistrationSource::MachineClasses),
-                           application::LocateProgram(RegistrationSource::UserClasses)};
-  const ProgramLocation& seen = sources.seen;
+  const ProgramLocation& seen = findings.location;
+  const ProgramLocation& user = findings.userClasses;
+  const ProgramLocation& machine = findings.machineClasses;
+  const RegistrationProposal& proposal = findings.proposal;
 
   if (!HasKey(seen)) {
     check.found = classesKey + " does not exist";
-    if (HasKey(sources.user)) {
-      check.found += ", although the user's classes (" + std::string(kUserClasses) +
-                     ") hold it: HKEY_CLASSES_ROOT does not show them here";
+    if (HasKey(user)) {
+      check.found += ", although the user's classes (" + std::string(kUserClasses) + ") hold it" +
+                     (HasValue(user) ? ", " + DescribeValue(user) : std::string()) +
+                     ": HKEY_CLASSES_ROOT does not show them here";
+      AddClause(check.found, NotInstalledAnswer());
+      Report(check,
+             {Status::Fail, "HKEY_CLASSES_ROOT shows only the machine's classes here.",
+              InstallLead("registers it")},
+             &proposal);
+      return check;
     }
     AddClause(check.found, NotInstalledAnswer());
-    Report(check, Status::Fail,
-           "Install Vexilon, or register its program file (the path unquoted) at a command "
-           "prompt: " +
-               ExampleRegAdd(kMachineClasses));
+    Report(check, {Status::Fail, "Nothing registers the program.", InstallLead("registers it")},
+           ReachingProposal(findings));
     return check;
   }
 
+  const bool fromUser = RegistrationFromUser(findings);
   check.found = classesKey + ", from the " +
-                (sources.FromUser() ? "user's classes (" + std::string(kUserClasses) + ")"
-                                    : "machine's classes (" + std::string(kMachineClasses) + ")");
-  if (sources.FromUser() && HasKey(sources.machine) &&
-      !SameRegistration(sources.machine, sources.user)) {
+                (fromUser ? "user's classes (" + std::string(kUserClasses) + ")"
+                          : "machine's classes (" + std::string(kMachineClasses) + ")");
+  if (fromUser && HasKey(machine) && !SameRegistration(machine, user)) {
     check.found += ", which hide the machine's";
   }
   CompareViews(check, seen);
@@ -274,30 +262,21 @@ Check CheckRegistration(const Findings& findings) {
   if (!HasValue(seen)) {
     AddClause(check.found, "the key has no default value");
     AddClause(check.found, NotInstalledAnswer());
-    Report(check, Status::Fail,
-           "Set the key's default value to the program's command line, at a command prompt: " +
-               ExampleRegAdd(sources.Classes()));
+    Report(check,
+           {Status::Fail, "The key has no default value.",
+            InstallLead("sets the key's default value")},
+           ReachingProposal(findings));
     return check;
   }
 
-  const bool expandable = seen.type == platform::ValueType::ExpandableText;
-  const std::string expands = expandable ? ", which the DLL expands" : "";
-  if (!HasCommandLine(seen)) {
-    AddClause(check.found, std::string(TypeName(seen.type)) +
-                               Format(" of %u bytes", static_cast<unsigned>(seen.valueBytes)) +
-                               expands);
-  } else {
-    const std::string text = seen.commandLine;
-    AddClause(check.found, std::string(TypeName(seen.type)) + " " + Quote(FromAnsi(text.c_str())) +
-                               Format(" (%u characters)", static_cast<unsigned>(text.size())) +
-                               expands);
-    if (seen.type == platform::ValueType::Other) {
-      Report(check, Status::Warn,
-             "Store the command line as text (REG_SZ): " + RegAddCommand(sources.Classes(), text) +
-                 ".");
-    }
+  AddClause(check.found, DescribeValue(seen));
+  if (HasCommandLine(seen) && seen.type == platform::ValueType::Other) {
+    Report(check,
+           {Status::Warn, "The DLL reads the value as text, but it is stored as another type.",
+            "Store the command line as text (REG_SZ)."},
+           &proposal);
   }
-  CheckPathTaken(check, findings, seen, sources.Classes());
+  CheckPathTaken(check, findings, seen);
   return check;
 }
 

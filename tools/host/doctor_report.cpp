@@ -75,6 +75,14 @@ std::string JsonString(const std::string& text) {
 
 constexpr int kNameColumn = 15;
 
+// The text form's leads of a fix and of its command, and what it says first when a fix has
+// a command.
+constexpr char kFixLead[] = "      fix: ";
+constexpr char kCommandLead[] = "      > ";
+constexpr char kCommandsNote[] =
+    "The fixes' commands, after \"> \", are for a Windows command prompt (cmd.exe): paste each "
+    "as it stands.";
+
 }  // namespace
 
 std::string Format(const char* format, ...) {
@@ -102,13 +110,23 @@ std::string FromWide(const char16_t* text) {
   return Narrow(reinterpret_cast<const wchar_t*>(text), CP_UTF8);
 }
 
-std::string ErrorText(DWORD error) {
+std::string ErrorText(DWORD error, const std::string& subject) {
   char* text = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? FromAnsi(text, length) : std::string();
+  const std::string raw = length > 0 ? FromAnsi(text, length) : std::string();
   if (text != nullptr) LocalFree(text);
+  // The inserts stay in the text as "%1" ... "%99": what they stand for is the subject.
+  std::string message;
+  for (std::size_t at = 0; at < raw.size(); ++at) {
+    if (raw[at] == '%' && at + 1 < raw.size() && raw[at + 1] >= '1' && raw[at + 1] <= '9') {
+      message += subject.empty() ? std::string("it") : subject;
+      while (at + 1 < raw.size() && raw[at + 1] >= '0' && raw[at + 1] <= '9') ++at;
+    } else {
+      message += raw[at];
+    }
+  }
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
     message.pop_back();
@@ -117,33 +135,24 @@ std::string ErrorText(DWORD error) {
                          : Format("error %lu, %s", error, message.c_str());
 }
 
-// The rules of CommandLineToArgvW and the C runtime: backslashes are literal unless they
-// precede a quotation mark, where each one is doubled and the mark escaped.
-std::string CommandLineArgument(const std::string& text) {
-  std::string argument = "\"";
-  std::size_t backslashes = 0;
-  for (const char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    argument.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-    backslashes = 0;
-    argument += c;
-  }
-  argument.append(2 * backslashes, '\\');  // before the closing mark
-  return argument + "\"";
-}
-
 void PrintText(const Check* checks, std::size_t count) {
   int failed = 0;
   int warned = 0;
   std::string report;
   for (std::size_t i = 0; i < count; ++i) {
+    if (!checks[i].command.empty()) {
+      report = Format("%s\n", kCommandsNote);
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     const Check& check = checks[i];
     report += Format("%-5s %-*s %s\n", StatusText(check.status), kNameColumn, check.name,
                      check.found.c_str());
-    if (check.status != Status::Ok) report += Format("      fix: %s\n", check.fix.c_str());
+    if (check.status != Status::Ok) report += Format("%s%s\n", kFixLead, check.fix.c_str());
+    if (check.status != Status::Ok && !check.command.empty()) {
+      report += Format("%s%s\n", kCommandLead, check.command.c_str());
+    }
     failed += check.status == Status::Fail ? 1 : 0;
     warned += check.status == Status::Warn ? 1 : 0;
   }
@@ -160,10 +169,12 @@ void PrintJson(const Check* checks, std::size_t count) {
   std::string json = "[\n";
   for (std::size_t i = 0; i < count; ++i) {
     const Check& check = checks[i];
-    json += Format("  {\"check\": %s, \"status\": %s, \"found\": %s, \"fix\": %s}%s\n",
-                   JsonString(check.name).c_str(), JsonString(StatusText(check.status)).c_str(),
-                   JsonString(check.found).c_str(), JsonString(check.fix).c_str(),
-                   i + 1 < count ? "," : "");
+    json +=
+        Format("  {\"check\": %s, \"status\": %s, \"found\": %s, \"fix\": %s, \"command\": %s}%s\n",
+               JsonString(check.name).c_str(), JsonString(StatusText(check.status)).c_str(),
+               JsonString(check.found).c_str(), JsonString(check.fix).c_str(),
+               check.command.empty() ? "null" : JsonString(check.command).c_str(),
+               i + 1 < count ? "," : "");
   }
   json += "]\n";
   // UTF-8 whatever the console or the code page: written as bytes.
