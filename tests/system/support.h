@@ -83,10 +83,10 @@ class ScopedEnvironment {
   bool hadPrevious_;
 };
 
-// A text in the ANSI code page, widened; and a wide text in the ANSI code page (best-fit
-// and default characters where it has none).
-std::wstring Widen(const std::string& ansi);
-std::string Narrow(const std::wstring& wide);
+// A text in the ANSI code page (or in codePage), widened; and a wide text in the ANSI code
+// page (best-fit and default characters where it has none), or in codePage.
+std::wstring Widen(const std::string& ansi, UINT codePage = CP_ACP);
+std::string Narrow(const std::wstring& wide, UINT codePage = CP_ACP);
 
 // Removes a folder with everything in it.
 void RemoveTree(const std::wstring& path);

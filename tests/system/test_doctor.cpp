@@ -105,13 +105,7 @@ std::set<std::string> VxFilesIn(const std::string& directory) {
 
 // ANSI text (the text form, the registry) as UTF-8 (the JSON form).
 std::string Utf8(const std::string& ansi) {
-  const std::wstring wide = systemtest::Widen(ansi);
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(length, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], length,
-                      nullptr, nullptr);
-  return utf8;
+  return systemtest::Narrow(systemtest::Widen(ansi), CP_UTF8);
 }
 
 bool Is32BitOn64BitWindows() {
@@ -428,7 +422,8 @@ const Row kRows[] = {
     {"a registration that expands to more than 511 characters",
      [](Scene& scene) {
        scene.SetEnvironment("VEXILON_DOCTOR_PAD", std::string(500, 'p'));
-       scene.Register(StandinPath() + " \"%1\" %VEXILON_DOCTOR_PAD%",
+       // Before "%1": the expansion takes "%1\" %" for a name and goes on after it.
+       scene.Register(StandinPath() + " %VEXILON_DOCTOR_PAD% \"%1\"",
                       Registration::Stored::ExpandableText);
      },
      kExitFailed,
@@ -832,12 +827,7 @@ void ExpectMentions(const std::vector<Reported>& checks, const std::vector<Menti
 void RunAtPrompt(const std::vector<std::string>& commands, const std::string& inputFile) {
   std::string typed;
   for (const std::string& command : commands) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, command.data(),
-                                           static_cast<int>(command.size()), nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), &wide[0],
-                        length);
-    typed += systemtest::Narrow(wide) + "\r\n";
+    typed += systemtest::Narrow(systemtest::Widen(command, CP_UTF8)) + "\r\n";
   }
   typed += "exit\r\n";
   ASSERT_TRUE(systemtest::WriteWholeFile(inputFile, typed));

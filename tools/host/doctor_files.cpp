@@ -131,6 +131,23 @@ std::wstring WholeWideTempDirectory() {
                                               : std::wstring();
 }
 
+// What GetTempPathW reads first, TMP and then TEMP, as this process's environment holds it,
+// however long: where the directory comes from when GetTempPathW gives none. Its name, and
+// "" when neither is set.
+const char* TempVariable(std::wstring* value) {
+  for (const char* name : kTempVariables) {
+    const std::wstring wideName(name, name + std::strlen(name));
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length =
+        GetEnvironmentVariableW(wideName.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length > 0 && length < buffer.size()) {
+      value->assign(buffer.data(), length);
+      return name;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 Check CheckTempDirectory(const Findings& /*findings*/) {
@@ -155,9 +172,20 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
       check.status = Status::Fail;
       const std::wstring whole = WholeWideTempDirectory();
       const std::string wholeText = FromWide(reinterpret_cast<const char16_t*>(whole.c_str()));
+      std::wstring variable;
+      const char* variableName = TempVariable(&variable);
+      const std::string variableText =
+          FromWide(reinterpret_cast<const char16_t*>(variable.c_str()));
       check.found =
-          whole.empty()
-              ? "GetTempPathW gives no temporary directory"
+          whole.empty() && *variableName != '\0'
+              ? Format(
+                    "GetTempPathW gives no temporary directory: %s is '%s' (%u characters, at "
+                    "most %u for temporary files), longer than the %u characters of a path",
+                    variableName, variableText.c_str(), static_cast<unsigned>(variable.size()),
+                    static_cast<unsigned>(kLongestTempDirectory),
+                    static_cast<unsigned>(platform::kWidePathCapacity - 1))
+          : whole.empty()
+              ? "GetTempPathW gives no temporary directory, and neither TMP nor TEMP is set"
               : Format(
                     "GetTempPathW gives '%s' (%u characters, at most %u for temporary files): "
                     "longer than the %u characters of a path",
@@ -165,7 +193,11 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
                     static_cast<unsigned>(kLongestTempDirectory),
                     static_cast<unsigned>(platform::kWidePathCapacity - 1));
       check.found += ", so the DLL finds no temporary directory: " + notFound;
-      SetTempFix(check, "The temporary directory is too long.", "");
+      SetTempFix(check,
+                 Format("The temporary directory is longer than the %u characters that "
+                        "temporary files allow.",
+                        static_cast<unsigned>(kLongestTempDirectory)),
+                 "");
       return check;
     }
     case TempDirectorySpelling::Exact:
@@ -287,7 +319,7 @@ Check CheckFontBase(const Findings& findings) {
   if (Format("%d", setting.value) != setting.text) {
     check.status = Status::Warn;
     check.found += ", reading only as far as the text makes a number";
-    check.fix = Format("Write the number alone, e.g. \"%s=%d\" in [%s] of '%s'.", kFontBaseKey,
+    check.fix = Format("Write the number alone, \"%s=%d\", in [%s] of '%s'.", kFontBaseKey,
                        setting.value, kFontBaseSection, shown.c_str());
   }
   return check;

@@ -134,8 +134,9 @@ Check CheckDll(const Findings& findings) {
   } else {
     check.status = Status::Fail;
     check.found += ", exports missing: " + missing;
-    check.fix = "Replace '" + FromAnsi(file.c_str()) +
-                "' by the VexilonDll.dll of the package: this file is another DLL, or an old one.";
+    check.fix = "Replace '" + FromAnsi(file.c_str()) + "' by " +
+                Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch) +
+                ": this file is another DLL, or an old one.";
   }
   return check;
 }

@@ -1,4 +1,5 @@
 // vexhost doctor: a real translation through the DLL.
+#include <algorithm>
 #include <cstring>
 
 #include "doctor.h"
@@ -17,12 +18,10 @@ constexpr double kWaitSeconds =
 // "..."") and that is not ok: its fix mends the translation too.
 const Check* CheckThatForetells(const std::vector<Check>& earlier, const std::string& message) {
   const std::string foretold = "a translation answers \"" + message + "\"";
-  for (const Check& check : earlier) {
-    if (check.status != Status::Ok && check.found.find(foretold) != std::string::npos) {
-      return &check;
-    }
-  }
-  return nullptr;
+  const auto cause = std::find_if(earlier.begin(), earlier.end(), [&](const Check& check) {
+    return check.status != Status::Ok && check.found.find(foretold) != std::string::npos;
+  });
+  return cause != earlier.end() ? &*cause : nullptr;
 }
 
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
