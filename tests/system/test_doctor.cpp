@@ -664,7 +664,7 @@ const Row kRanOutOfTime[] = {
       {"translation", "Vexilon did not answer: the DLL waited "},
       {"translation", "(3000 reads of \"Transmission Complete\", 10 ms apart"},
       {"translation", "vexilon-standin.exe' stays up when started"},
-      {"translation", "of its copies none runs now"},
+      {"translation", "none of its copies runs now"},
       {"translation", "tasklist /FI \"IMAGENAME eq vexilon-standin.exe\""}}},
 };
 

@@ -89,7 +89,7 @@ std::string UsableUserTempFolder(const std::string& current) {
     candidates.push_back(profile + L"\\Temp");
   }
   for (const std::wstring& candidate : candidates) {
-    const std::string folder = UsableTempFolder(candidate);
+    std::string folder = UsableTempFolder(candidate);
     if (folder.empty()) continue;
     const std::string withBackslash = folder.back() == '\\' ? folder : folder + "\\";
     if (_stricmp(withBackslash.c_str(), current.c_str()) != 0) return folder;
@@ -203,10 +203,13 @@ Check CheckTempDirectory(const Findings& /*findings*/) {
     case TempDirectorySpelling::Exact:
       if (status == TempDirectoryStatus::Missing) {
         check.status = Status::Fail;
+        const std::string wide = FromWide(source.wide);
         check.found = Format(
-            "GetTempPathA gives no temporary directory that fits in %u characters, so the DLL "
-            "finds none: %s",
-            static_cast<unsigned>(platform::kTempDirectoryCapacity - 1), notFound.c_str());
+            "GetTempPathA gives no temporary directory that fits in %u characters: the "
+            "directory is '%s' (at most %u characters for temporary files), so the DLL finds "
+            "none: %s",
+            static_cast<unsigned>(platform::kTempDirectoryCapacity - 1), wide.c_str(),
+            static_cast<unsigned>(kLongestTempDirectory), notFound.c_str());
         SetTempFix(check, "The temporary directory is too long in the ANSI code page.", "");
         return check;
       }

@@ -113,7 +113,7 @@ std::string ProgramPathPart(const std::string& commandLine) {
   std::vector<char> text(commandLine.begin(), commandLine.end());
   text.push_back('\0');
   application::TrimAfterExe(text.data());
-  const std::string path = text.data();
+  std::string path = text.data();
   constexpr std::size_t kExeLength = 4;
   if (path.size() <= kExeLength || _stricmp(path.c_str() + path.size() - kExeLength, ".exe") != 0) {
     return std::string();

@@ -19,28 +19,16 @@ constexpr DWORD kPollMs = 10;
 // How long a program asked to close (WM_CLOSE to its windows) has before it is ended.
 constexpr DWORD kCloseMs = 2000;
 
-struct WindowSearch {
-  DWORD processId;
-  const char* className;  // null: any top-level window
-  HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
-  auto* search = reinterpret_cast<WindowSearch*>(parameter);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId) return TRUE;
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (search->className != nullptr && lstrcmpiA(className, search->className) != 0) return TRUE;
-  search->found = window;
-  return FALSE;
-}
-
+// A top-level window of the main window's class that the process owns; null for none.
 HWND MainWindowOf(DWORD processId) {
-  WindowSearch search = {processId, application::kMainWindowClass, nullptr};
-  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  for (HWND window = FindWindowExA(nullptr, nullptr, application::kMainWindowClass, nullptr);
+       window != nullptr;
+       window = FindWindowExA(nullptr, window, application::kMainWindowClass, nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) return window;
+  }
+  return nullptr;
 }
 
 BOOL CALLBACK CloseWindowOf(HWND window, LPARAM processId) {

@@ -43,13 +43,13 @@ std::string TimeOutFix(const Findings& findings, double seconds) {
   char directory[platform::kTempDirectoryCapacity];
   temp_files::FindTempDirectory(directory);
   const std::vector<DWORD> running = ProcessesOf(path);
-  std::string now =
-      running.empty() ? "none runs now"
-                      : Format("%u run now (process %lu%s)", static_cast<unsigned>(running.size()),
-                               running.front(), running.size() > 1 ? ", ..." : "");
+  std::string now = running.empty() ? "none of its copies runs now"
+                                    : Format("%u of its copies run now (process %lu%s)",
+                                             static_cast<unsigned>(running.size()),
+                                             running.front(), running.size() > 1 ? ", ..." : "");
   return Format(
       "Vexilon did not answer: the DLL waited %.1f s (%u reads of \"Transmission Complete\", %u "
-      "ms apart, the most it waits) for \"Yes\". '%s' %s; of its copies %s. Look whether it "
+      "ms apart, the most it waits) for \"Yes\". '%s' %s; %s. Look whether it "
       "still runs while a translation waits (tasklist /FI \"IMAGENAME eq %s\"), and whether it "
       "writes its answer into the transmission file, the \"%s\" file in '%s' named on its "
       "command line, which the DLL deletes when the wait ends.",
