@@ -581,6 +581,7 @@ const Row kRows[] = {
      {{"dll", "cannot load"},
       {"dll", "there is no file at '"},
       {"dll", "\\Nope' does not exist"},
+      {"dll", "VexilonDll.dll', beside vexhost.exe, is one."},
       {"registration", "not known: the DLL is not loaded"}}},
     {"vexhost without the DLL beside it",
      [](Scene& scene) {
@@ -602,7 +603,40 @@ const Row kRows[] = {
      },
      kExitNoDll,
      {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr, nullptr},
-     {{"dll", "(error 193, "}, {"dll", "VexilonDll.dll' is no Windows DLL at all"}},
+     {{"dll", "(error 193, "},
+      {"dll", "VexilonDll.dll' is no Windows DLL at all"},
+      {"dll", "VexilonDll.dll', beside vexhost.exe, is one."}},
+     {},
+     {{"dll", "%1"}}},
+    // The loader refuses a DLL whose header names the other processor with error 193, whose
+    // system text has an insert ("%1") to fill.
+    {"a DLL of the other architecture",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       std::string dll;
+       EXPECT_TRUE(systemtest::ReadWholeFile(BinDirectory() + "VexilonDll.dll", &dll));
+       constexpr std::size_t kNewHeaderOffset = 0x3C;
+       constexpr std::size_t kMachineOffset = 4;  // after "PE\0\0"
+       constexpr char kOtherMachine[2][2] = {{'\x64', '\x86'}, {'\x4C', '\x01'}};
+       const std::size_t pe = dll.size() > kNewHeaderOffset + 4
+                                  ? static_cast<unsigned char>(dll[kNewHeaderOffset]) |
+                                        static_cast<unsigned char>(dll[kNewHeaderOffset + 1]) << 8
+                                  : dll.size();
+       ASSERT_LT(pe + kMachineOffset + 2, dll.size());
+       const char* other = kOtherMachine[sizeof(void*) == 8 ? 1 : 0];
+       dll[pe + kMachineOffset] = other[0];
+       dll[pe + kMachineOffset + 1] = other[1];
+       const std::string path = scene.Scratch() + "other\\VexilonDll.dll";
+       CreateDirectoryA((scene.Scratch() + "other").c_str(), nullptr);
+       EXPECT_TRUE(systemtest::WriteWholeFile(path, dll));
+       scene.before = {"--dll", path};
+     },
+     kExitNoDll,
+     {"FAIL", "ok", nullptr, "ok", "ok", "ok", nullptr, nullptr},
+     {{"dll", "(error 193, "},
+      {"dll", sizeof(void*) == 8 ? "is a 32-bit DLL, and vexhost, like the host, is a 64-bit"
+                                 : "is a 64-bit DLL, and vexhost, like the host, is a 32-bit"},
+      {"dll", "VexilonDll.dll', beside vexhost.exe, is one."}},
      {},
      {{"dll", "%1"}}},
     // The other checks report what vexhost's own rules find; only the cross-check says

@@ -28,6 +28,20 @@ std::string OwnFolder() {
   return own.substr(0, own.find_last_of('\\') + 1);
 }
 
+// A DLL of vexhost's kind beside vexhost.exe, other than the file notThis (a full path),
+// as a fix names it: " 'C:\...\VexilonDll.dll', beside vexhost.exe, is one." (UTF-8); ""
+// when there is none.
+std::string PackageDllBeside(const std::string& notThis) {
+  const std::string beside = OwnFolder() + "VexilonDll.dll";
+  bool library = false;
+  const ProgramKind kind = ReadProgramKind(beside.c_str(), &library);
+  if (!library || kind != (kIs64Bit ? ProgramKind::Windows64 : ProgramKind::Windows32) ||
+      _stricmp(beside.c_str(), notThis.c_str()) == 0) {
+    return std::string();
+  }
+  return " '" + FromAnsi(beside.c_str()) + "', beside vexhost.exe, is one.";
+}
+
 // What the file at path is, for a DLL that would not load: "a 64-bit DLL", "no Windows
 // program file at all", ...
 std::string DescribeKind(const char* path) {
@@ -70,7 +84,7 @@ void ExplainLoadFailure(Check& check, const DllLoad& dll) {
         check.fix =
             "Give --dll the full path of the VexilonDll.dll that the host loads: "
             "nothing is at '" +
-            shown + "' (" + DescribeFolderOf(file.c_str()) + ").";
+            shown + "' (" + DescribeFolderOf(file.c_str()) + ")." + PackageDllBeside(file);
       } else {
         check.found += ": the file is there, but Windows cannot find a DLL that it imports";
         check.fix =
@@ -80,11 +94,13 @@ void ExplainLoadFailure(Check& check, const DllLoad& dll) {
     case kNotThisArchitecture:
       check.found += ": '" + shown + "' is " + DescribeKind(file.c_str()) + ", and vexhost, like " +
                      "the host, is a " + kBits + " program";
-      check.fix = "Use " + package + ": this file is not one. A DLL of the other kind goes " +
-                  "with the vexhost.exe of its own package and a host of its own kind.";
+      check.fix = "Use " + package + ": this file is not one." + PackageDllBeside(file) +
+                  " A DLL of the other kind goes with the vexhost.exe of its own package and a "
+                  "host of its own kind.";
       return;
     default:
-      check.fix = "Replace '" + shown + "' by " + package + ": Windows refuses to load this file.";
+      check.fix = "Replace '" + shown + "' by " + package + ": Windows refuses to load this file." +
+                  PackageDllBeside(file);
       return;
   }
 }
