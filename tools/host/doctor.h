@@ -106,6 +106,10 @@ std::string CommandLineArgument(const std::string& text);
 // "FileVersion '3.10' (string table 040904e4)", or what is missing, in UTF-8.
 std::string DescribeFileVersion(const application::ProgramVersion& version);
 
+// Which length of a damaged version block is wrong, and by how much: "its root's length,
+// 65535 bytes, is more than the 1524 read".
+std::string DescribeDamage(const application::BlockCheck& block);
+
 // ---- Output -----------------------------------------------------------------------------
 
 // The checks, one line each and a fix line under each warn and FAIL, in the ANSI code page

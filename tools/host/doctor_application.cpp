@@ -100,6 +100,14 @@ std::optional<Check> CheckProgram(const Findings& findings) {
   translation::Refusal refusal = {translation::Refusal::Reason::NoAccess, application::kNoVersion,
                                   path};
   const bool asked = translation::MayTranslate(findings.version.version, path, &refusal);
+  if (!application::IsFullyQualifiedPath(path)) {  // never looked up: see the registration
+    check.status = Status::Fail;
+    check.found = "nothing at '" + shown +
+                  "' for the DLL, which looks for the program by its full path only; " +
+                  RefusalAnswer(refusal);
+    check.fix = "Register the program by its full path (see the registration check).";
+    return check;
+  }
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     check.status = Status::Fail;
@@ -139,7 +147,10 @@ std::optional<Check> CheckProgram(const Findings& findings) {
       break;
   }
 
-  check.found += ", " + DescribeFileVersion(findings.version);
+  const bool damaged = findings.version.status == application::VersionStatus::Damaged;
+  check.found += damaged ? ", the program's version resource is damaged: " +
+                               DescribeDamage(findings.version.block)
+                         : ", " + DescribeFileVersion(findings.version);
   if (asked) {
     check.found += Format(": above %s, so the DLL asks it to translate", GateText().c_str());
     return check;
@@ -147,7 +158,9 @@ std::optional<Check> CheckProgram(const Findings& findings) {
   check.found += "; " + RefusalAnswer(refusal);
   if (check.status == Status::Fail) return check;
   check.status = Status::Fail;
-  check.fix = refusal.reason != translation::Refusal::Reason::OldVersion
+  check.fix = damaged ? "Reinstall Vexilon: its program file is damaged, and the DLL reads no "
+                        "version from a version resource whose lengths do not hold together."
+              : refusal.reason != translation::Refusal::Reason::OldVersion
                   ? "Reinstall Vexilon: the DLL reads no version from its program file, and "
                     "asks only versions above " +
                         GateText() + " to translate."
@@ -166,7 +179,13 @@ Check CheckRunningCopy(const Findings& findings) {
     if (findings.location.Found()) {
       const std::string program = FromAnsi(findings.location.path);
       const DWORD attributes = GetFileAttributesA(findings.location.path);
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      if (!application::IsFullyQualifiedPath(findings.location.path)) {
+        check.status = Status::Warn;
+        check.found += ": RunVexilon would start nothing, since '" + program +
+                       "' is no full path, and say nothing";
+        check.fix = "Register the program by its full path (see the registration check).";
+      } else if (attributes != INVALID_FILE_ATTRIBUTES &&
+                 (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         check.found += ": RunVexilon would start '" + program + "'";
       } else {
         check.status = Status::Warn;

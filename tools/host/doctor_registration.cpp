@@ -95,11 +95,24 @@ std::string RegAddCommand(const char* classes, const std::string& commandLine) {
          CommandLineArgument(FromAnsi(commandLine.c_str())) + " /f";
 }
 
-// A registration as it should be, for fixes that cannot know the program's path.
-constexpr char kExampleCommandLine[] = "C:\\Program Files\\Vexilon\\Vexilon.exe %1";
+// A registration as it should be, for fixes that cannot know the program's path: the
+// program in kExampleFolder.
+#define VX_EXAMPLE_FOLDER "C:\\Program Files\\Vexilon\\"
+constexpr char kExampleFolder[] = VX_EXAMPLE_FOLDER;
+constexpr char kExampleCommandLine[] = VX_EXAMPLE_FOLDER "Vexilon.exe %1";
+#undef VX_EXAMPLE_FOLDER
 
 std::string ExampleRegAdd(const char* classes) {
   return RegAddCommand(classes, kExampleCommandLine) + ", with the program's real path.";
+}
+
+// The command line with its program path in kExampleFolder: the path's file name there, and
+// whatever followed the path.
+std::string InExampleFolder(const std::string& commandLine, std::size_t pathLength) {
+  const std::string path = commandLine.substr(0, pathLength);
+  const std::size_t name = path.find_last_of("\\/:");
+  return kExampleFolder + path.substr(name == std::string::npos ? 0 : name + 1) +
+         commandLine.substr(pathLength);
 }
 
 // Whether the path the DLL took ends with the program file's ".exe" (any case).
@@ -196,6 +209,26 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
   }
   const char* path = location.path;
   AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
+
+  // The path as it would be without quotation marks; a path that keeps a variable is the
+  // variables' fault, told below.
+  const std::string expandedUnquoted = Unquoted(location.expanded);
+  char unquotedPath[application::kProgramPathCapacity] = {};
+  expandedUnquoted.copy(unquotedPath, sizeof unquotedPath - 1);
+  application::TrimAfterExe(unquotedPath);
+  if (!application::IsFullyQualifiedPath(unquotedPath) && VariablesIn(unquotedPath).empty()) {
+    AddClause(check.found, "the registered program path has no folder from a drive or a share (" +
+                               Quote(FromAnsi(unquotedPath)) +
+                               "): Windows would look for it in the current folder and the "
+                               "search path, where anyone may put a program of that name, so the "
+                               "DLL neither reads nor starts it");
+    Report(
+        check, Status::Fail,
+        "Register the program's full path, at a command prompt: " +
+            RegAddCommand(classes, InExampleFolder(expandedUnquoted, std::strlen(unquotedPath))) +
+            ", with the folder where Vexilon is installed in place of " +
+            std::string(kExampleFolder, sizeof kExampleFolder - 2) + ".");
+  }
 
   if (unquoted != text) {
     AddClause(check.found, "the program path stands in quotation marks, which the DLL keeps");
