@@ -172,6 +172,8 @@ TEST_F(HostileInstallation, TheDoctorFailsARegistrationWithoutAFolderWithAFixTha
         << report.output;
     EXPECT_EQ(report.Status("program"), "FAIL");
     EXPECT_TRUE(Contains(report.Text("program"), NoAccess(c.path))) << report.output;
+    const char fullPathFix[] = "Register the program's full path, at a command prompt: reg add ";
+    EXPECT_TRUE(Contains(report.Text("program"), fullPathFix)) << report.output;
     EXPECT_EQ(report.Status("running-copy"), "warn");
     EXPECT_TRUE(Contains(report.Text("running-copy"), "RunVexilon would start nothing"))
         << report.output;
@@ -190,6 +192,13 @@ TEST_F(HostileInstallation, TheDoctorFailsARegistrationWithoutAFolderWithAFixTha
     ASSERT_NE(getPath, nullptr);
     EXPECT_EQ(getPath(path), 1) << prompt;
     EXPECT_STREQ(path, "C:\\Program Files\\Vexilon\\Vexilon.exe") << prompt;
+    char registered[VX_PATH_BUFFER_SIZE] = {};
+    DWORD size = sizeof registered;
+    EXPECT_EQ(RegGetValueA(HKEY_CLASSES_ROOT, "Vexilon Sign\\shell\\open\\command", nullptr,
+                           RRF_RT_REG_SZ, nullptr, registered, &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(registered, "C:\\Program Files\\Vexilon\\Vexilon.exe \"%1\"")
+        << "the document quoted, so that a path with blanks stays one argument";
     const DoctorReport mended = RunDoctor(scratch);
     EXPECT_EQ(mended.Status("registration"), "ok") << mended.output;
   }

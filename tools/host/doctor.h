@@ -67,6 +67,11 @@ Check CheckDll(const Findings& findings);
 // The registration under HKEY_CLASSES_ROOT, where it comes from, its value and the path
 // the DLL takes from it.
 Check CheckRegistration(const Findings& findings);
+// The fix for a program path that is not a full path (IsFullyQualifiedPath), which the DLL
+// neither reads nor starts: for one without a folder, the "reg add" command, to type at a
+// command prompt, that registers the program by a full path in the classes the
+// registration comes from; for another (a quoted one), where the registration check says.
+std::string NotFullPathFix(const Findings& findings);
 // The program file at the program path: kind, version, and whether a translation asks it.
 // Needs GetVexilonPath (a DLL without it takes no path).
 std::optional<Check> CheckProgram(const Findings& findings);

@@ -105,7 +105,7 @@ std::optional<Check> CheckProgram(const Findings& findings) {
     check.found = "nothing at '" + shown +
                   "' for the DLL, which looks for the program by its full path only; " +
                   RefusalAnswer(refusal);
-    check.fix = "Register the program by its full path (see the registration check).";
+    check.fix = NotFullPathFix(findings);
     return check;
   }
   const DWORD attributes = GetFileAttributesA(path);
@@ -183,7 +183,7 @@ Check CheckRunningCopy(const Findings& findings) {
         check.status = Status::Warn;
         check.found += ": RunVexilon would start nothing, since '" + program +
                        "' is no full path, and say nothing";
-        check.fix = "Register the program by its full path (see the registration check).";
+        check.fix = NotFullPathFix(findings);
       } else if (attributes != INVALID_FILE_ATTRIBUTES &&
                  (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         check.found += ": RunVexilon would start '" + program + "'";

@@ -2,6 +2,7 @@
 // the DLL reads it.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "doctor.h"
@@ -106,13 +107,54 @@ std::string ExampleRegAdd(const char* classes) {
   return RegAddCommand(classes, kExampleCommandLine) + ", with the program's real path.";
 }
 
+// The parameters that follow a program path, each bare %1 (the document) put in quotation
+// marks, so that a document whose path has blanks reaches the program as one argument.
+std::string WithQuotedDocument(const std::string& parameters) {
+  constexpr char kDocument[] = "%1";
+  constexpr std::size_t kLength = sizeof kDocument - 1;
+  std::string quoted;
+  for (std::size_t at = 0; at < parameters.size();) {
+    if (parameters.compare(at, kLength, kDocument) != 0) {
+      quoted += parameters[at++];
+      continue;
+    }
+    const bool inQuotes = (at > 0 && parameters[at - 1] == '"') ||
+                          (at + kLength < parameters.size() && parameters[at + kLength] == '"');
+    quoted += inQuotes ? kDocument : std::string("\"") + kDocument + "\"";
+    at += kLength;
+  }
+  return quoted;
+}
+
 // The command line with its program path in kExampleFolder: the path's file name there, and
-// whatever followed the path.
+// whatever followed the path, its document quoted (WithQuotedDocument).
 std::string InExampleFolder(const std::string& commandLine, std::size_t pathLength) {
   const std::string path = commandLine.substr(0, pathLength);
   const std::size_t name = path.find_last_of("\\/:");
   return kExampleFolder + path.substr(name == std::string::npos ? 0 : name + 1) +
-         commandLine.substr(pathLength);
+         WithQuotedDocument(commandLine.substr(pathLength));
+}
+
+// The program path of the registration, expanded, without quotation marks and cut after its
+// ".exe", when it is not a full path (IsFullyQualifiedPath); nothing for a full path, or
+// for one that keeps a variable (that is the variables' fault).
+std::optional<std::string> FolderlessPath(const ProgramLocation& location) {
+  char path[application::kProgramPathCapacity] = {};
+  Unquoted(location.expanded).copy(path, sizeof path - 1);
+  application::TrimAfterExe(path);
+  if (application::IsFullyQualifiedPath(path) || !VariablesIn(path).empty()) return std::nullopt;
+  return std::string(path);
+}
+
+// The fix for a program path without a folder: the command that registers the program in
+// kExampleFolder under classes, whatever followed the path kept.
+std::string FullPathFix(const ProgramLocation& location, const char* classes) {
+  const std::string commandLine = Unquoted(location.expanded);
+  const std::size_t pathLength = FolderlessPath(location).value_or(commandLine).size();
+  return "Register the program's full path, at a command prompt: " +
+         RegAddCommand(classes, InExampleFolder(commandLine, pathLength)) +
+         ", with the folder where Vexilon is installed in place of " +
+         std::string(kExampleFolder, sizeof kExampleFolder - 2) + ".";
 }
 
 // Whether the path the DLL took ends with the program file's ".exe" (any case).
@@ -210,24 +252,13 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
   const char* path = location.path;
   AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
 
-  // The path as it would be without quotation marks; a path that keeps a variable is the
-  // variables' fault, told below.
-  const std::string expandedUnquoted = Unquoted(location.expanded);
-  char unquotedPath[application::kProgramPathCapacity] = {};
-  expandedUnquoted.copy(unquotedPath, sizeof unquotedPath - 1);
-  application::TrimAfterExe(unquotedPath);
-  if (!application::IsFullyQualifiedPath(unquotedPath) && VariablesIn(unquotedPath).empty()) {
+  if (const std::optional<std::string> folderless = FolderlessPath(location)) {
     AddClause(check.found, "the registered program path has no folder from a drive or a share (" +
-                               Quote(FromAnsi(unquotedPath)) +
+                               Quote(FromAnsi(folderless->c_str())) +
                                "): Windows would look for it in the current folder and the "
                                "search path, where anyone may put a program of that name, so the "
                                "DLL neither reads nor starts it");
-    Report(
-        check, Status::Fail,
-        "Register the program's full path, at a command prompt: " +
-            RegAddCommand(classes, InExampleFolder(expandedUnquoted, std::strlen(unquotedPath))) +
-            ", with the folder where Vexilon is installed in place of " +
-            std::string(kExampleFolder, sizeof kExampleFolder - 2) + ".");
+    Report(check, Status::Fail, FullPathFix(location, classes));
   }
 
   if (unquoted != text) {
@@ -332,6 +363,16 @@ Check CheckRegistration(const Findings& findings) {
   }
   CheckPathTaken(check, findings, seen, sources.Classes());
   return check;
+}
+
+std::string NotFullPathFix(const Findings& findings) {
+  if (!FolderlessPath(findings.location)) {
+    return "Register the program by its full path (see the registration check).";
+  }
+  const Sources sources = {findings.location,
+                           application::LocateProgram(RegistrationSource::MachineClasses),
+                           application::LocateProgram(RegistrationSource::UserClasses)};
+  return FullPathFix(findings.location, sources.Classes());
 }
 
 }  // namespace doctor
