@@ -35,8 +35,12 @@ void mainCRTStartup(void) {
   static const char kDocument[] = "C:\\Signs\\front.vxn";
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   HMODULE dll = LoadLibraryA("VexilonDll.dll");
+  /* Through a pointer to a function without parameters, the generic kind that any function
+     pointer may be cast to and back: GetProcAddress's own type is another function type. */
   PFN_GetVexilonTranslation translate =
-      dll != NULL ? (PFN_GetVexilonTranslation)GetProcAddress(dll, "GetVexilonTranslation") : NULL;
+      dll != NULL
+          ? (PFN_GetVexilonTranslation)(void (*)(void))GetProcAddress(dll, "GetVexilonTranslation")
+          : NULL;
   unsigned i;
   char flag[] = "HasError=0\r\n";
   if (translate == NULL) ExitProcess(2);

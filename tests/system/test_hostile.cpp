@@ -214,18 +214,44 @@ class StandinBytes {
     EXPECT_TRUE(systemtest::ReadWholeFile(StandinPath(), &bytes_));
     block_ = NodeNamed("VS_VERSION_INFO", 0);
   }
-  std::size_t Block() const { return block_; }
-  // Where the node of that name starts in the block.
-  std::size_t Node(const char* name) const { return NodeNamed(name, block_) - block_; }
-  // The file with the 16-bit word at offset of the block set to word.
-  std::string Patched(std::size_t offset, std::uint16_t word) const {
+  // The file with the 16-bit word `word` (0 its length, 1 its value's length) of the node
+  // of that name ("" for the root) set to value.
+  std::string Patched(const char* node, std::size_t word, std::uint16_t value) const {
+    const std::size_t at = (node[0] == '\0' ? block_ : NodeNamed(node, block_)) + 2 * word;
     std::string copy = bytes_;
-    copy[block_ + offset] = static_cast<char>(word & 0xFF);
-    copy[block_ + offset + 1] = static_cast<char>(word >> 8);
+    copy[at] = static_cast<char>(value & 0xFF);
+    copy[at + 1] = static_cast<char>(value >> 8);
+    return copy;
+  }
+  // The file with its resource directory (the optional header's resource table) far past
+  // the end of the image.
+  std::string ResourcesOutsideImage() const {
+    const std::size_t optional = DWordAt(kNewHeaderOffset) + kOptionalHeaderOffset;
+    const bool plus = WordAt(optional) == kPe32PlusMagic;
+    const std::size_t table = optional + (plus ? kPe32PlusDirectories : kPe32Directories) +
+                              kResourceDirectory * kDirectorySize;
+    std::string copy = bytes_;
+    for (std::size_t i = 0; i < 4; ++i) copy[table + i] = static_cast<char>(kFarAway >> 8 * i);
     return copy;
   }
 
  private:
+  // Where the PE header's parts are.
+  static constexpr std::size_t kNewHeaderOffset = 0x3C;
+  static constexpr std::size_t kOptionalHeaderOffset = 24;  // after "PE\0\0" and the file header
+  static constexpr std::uint32_t kPe32PlusMagic = 0x20B;
+  static constexpr std::size_t kPe32Directories = 96;
+  static constexpr std::size_t kPe32PlusDirectories = 112;
+  static constexpr std::size_t kResourceDirectory = 2;
+  static constexpr std::size_t kDirectorySize = 8;
+  static constexpr std::uint32_t kFarAway = 0x7FFFFFF0;
+
+  std::uint32_t WordAt(std::size_t at) const {
+    return static_cast<unsigned char>(bytes_[at]) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes_[at + 1])) << 8;
+  }
+  std::uint32_t DWordAt(std::size_t at) const { return WordAt(at) | WordAt(at + 2) << 16; }
+
   std::size_t NodeNamed(const char* name, std::size_t from) const {
     std::string wide;
     for (const char* c = name; *c != '\0'; ++c) wide += std::string(1, *c) + '\0';
@@ -240,45 +266,40 @@ class StandinBytes {
 
 struct DamageCase {
   const char* name;
-  const char* node;                     // the node patched ("" for the root)
-  std::size_t word;                     // which of its words: 0 its length, 1 its value's length
-  std::uint16_t value;                  // what it is set to
+  std::string program;                  // the damaged file's bytes
   std::vector<const char*> doctorSays;  // in the program check
 };
 
 TEST_F(HostileInstallation, ALyingVersionResourceTakesNeitherTheHostNorTheDoctorDown) {
   const StandinBytes standin;
+  constexpr char kDamaged[] = "the program's version resource is damaged: ";
   const DamageCase cases[] = {
-      {"the root longer than the resource", "", 0, 0xFFFF, {"its root's length, 65535 bytes"}},
+      {"the root longer than the resource",
+       standin.Patched("", 0, 0xFFFF),
+       {kDamaged, "its root's length, 65535 bytes"}},
       {"a child longer than its parent",
-       "StringFileInfo",
-       0,
-       0x2000,
-       {"the length of the node at byte", ", 8192 bytes, is more than"}},
+       standin.Patched("StringFileInfo", 0, 0x2000),
+       {kDamaged, "the length of the node at byte", ", 8192 bytes, is more than"}},
       {"a name unterminated in its node",
-       "FileVersion",
-       0,
-       12,
-       {"does not end within the node's length, 12 bytes"}},
+       standin.Patched("FileVersion", 0, 12),
+       {kDamaged, "does not end within the node's length, 12 bytes"}},
       {"a text longer than its node",
-       "FileVersion",
-       1,
-       0x7FFF,
-       {"the length of the value of the node at byte", ", 65534 bytes, is more than"}},
+       standin.Patched("FileVersion", 1, 0x7FFF),
+       {kDamaged, "the length of the value of the node at byte", ", 65534 bytes, is more than"}},
       {"the translation longer than its node",
-       "Translation",
-       1,
-       0x100,
-       {"the length of the value of the node at byte", ", 256 bytes, is more than"}},
+       standin.Patched("Translation", 1, 0x100),
+       {kDamaged, "the length of the value of the node at byte", ", 256 bytes, is more than"}},
+      {"the resource directory pointing outside the image",
+       standin.ResourcesOutsideImage(),
+       {"no version resource"}},
   };
   const ScratchDirectory scratch;
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::size_t node = c.node[0] == '\0' ? 0 : standin.Node(c.node);
     const std::string folder = scratch.Path() + std::to_string(&c - cases);
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string program = folder + "\\Vexilon.exe";
-    ASSERT_TRUE(systemtest::WriteWholeFile(program, standin.Patched(node + 2 * c.word, c.value)));
+    ASSERT_TRUE(systemtest::WriteWholeFile(program, c.program));
     Registration registration(program + " %1");
 
     std::string output;
@@ -295,7 +316,6 @@ TEST_F(HostileInstallation, ALyingVersionResourceTakesNeitherTheHostNorTheDoctor
         << report.output;
     EXPECT_EQ(report.Status("program"), "FAIL") << report.output;
     const std::string text = report.Text("program");
-    EXPECT_TRUE(Contains(text, "the program's version resource is damaged: ")) << text;
     for (const char* says : c.doctorSays) EXPECT_TRUE(Contains(text, says)) << text;
     EXPECT_FALSE(StandinStarted());
   }
