@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the unpacked package's host guide as its reader meets it: every fenced C block
 # compiles for the package's architecture with -Wall -Wextra -Werror; it names no path of the
-# repository; and every path it gives inside this package's folder (VexilonDll-1.0.0-win32\...)
-# is in the package.
+# repository; and every path it gives inside a package's folder (VexilonDll-1.0.0-win32\...,
+# as the guide writes them, or -win64\...: the two are laid out alike) is in this package.
 #
 #   check_guide.sh PACKAGE_ROOT WORK_DIR
 #
@@ -42,13 +42,14 @@ if leaks=$(grep -nE '(^|[^./A-Za-z_-])(scripts|build|samples|tests|tools|docs|cm
 fi
 
 # The package's own paths, as the reader's command prompt has them.
-paths=$(grep -oE "$package(\\\\[A-Za-z0-9_.-]+)+" "$guide" | sed 's/\.*$//' | sort -u || true)
-[ -n "$paths" ] || fail "the guide names no path inside $package"
+named=${package%-win*}-win
+paths=$(grep -oE "$named(32|64)(\\\\[A-Za-z0-9_.-]+)+" "$guide" | sed 's/\.*$//' | sort -u || true)
+[ -n "$paths" ] || fail "the guide names no path inside ${named}32 or ${named}64"
 for path in $paths; do
-  inside=${path#"$package"}
+  inside=${path#"$named"??}
   [ -e "$root${inside//\\//}" ] || fail "the guide names $path, which the package does not hold"
 done
 
 [ $status -eq 0 ] &&
-  echo "guide: ${#blocks[@]} C blocks compile; $(wc -w <<<"$paths") paths inside $package are there"
+  echo "guide: ${#blocks[@]} C blocks compile; $(wc -w <<<"$paths") paths inside the package are there"
 exit $status

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Runs every command block of the unpacked host guide that changes the registry as its
-# reader runs it: through Wine's cmd.exe, as typed at a command prompt (CR LF lines, then
-# exit), with the package unpacked where the guide has it (C:\VexilonDll-1.0.0-win32); and
-# after each, the package's vexhost doctor, whose registration check must be ok, or, after a
-# block whose last registry command is a reg delete, must find no registration; a command
-# line registered ends in "%1", quoted as the guide recommends.
+# Runs every command block of the unpacked host guide that changes the registry (reg add,
+# delete, import or copy) as its reader runs it: through Wine's cmd.exe, as typed at a
+# command prompt (CR LF lines, then exit), with the package unpacked where the guide has it
+# (C:\VexilonDll-1.0.0-win32); then checks what the block was for with the package's
+# vexhost doctor:
+#   - a block that registers the Vexilon application: the registration check is ok, and the
+#     registered command line ends in "%1", quoted as the guide recommends;
+#   - a block whose last registry command removes the registration (run on a registration of
+#     the stand-in): the doctor finds none;
+#   - any other block (run with the stand-in registered): no check that was ok or warn before
+#     it FAILs after it.
+# In every block each reg command must succeed. The keys a block changes outside the
+# registration are saved before it and put back after it, so that it leaves the prefix as
+# it found it.
 #
 #   check_guide_commands.sh PACKAGE_ROOT WORK_DIR EMULATOR...
 #
@@ -12,7 +20,7 @@
 # beside it, so that the paths of either package are there.
 set -euo pipefail
 root=$1
-work=$2
+work=$(realpath -m "$2")
 emulator=("${@:3}")
 package=$(basename "$root")
 status=0
@@ -20,6 +28,7 @@ fail() { echo "FAIL: $*"; status=1; }
 
 rm -rf "$work"
 mkdir -p "$work"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 drive_c=$("${emulator[@]}" winepath -u 'C:\' 2>/dev/null | tr -d '\r')
 drive_c=$(realpath "$drive_c")
 links=()
@@ -29,16 +38,39 @@ for unpacked in "$root" ${VX_OTHER_PACKAGE_ROOT:+"$VX_OTHER_PACKAGE_ROOT"}; do
   ln -s "$unpacked" "$link"
   links+=("$link")
 done
-# Both places a block may register the application, emptied in one run of cmd.
+
+# Runs the lines given as one cmd session. Wine's cmd reads its commands from a file, not a
+# pipe: from a pipe the first command's program takes the rest of the input with it.
+run_cmd() {
+  local script=$work/session.cmd
+  printf '%s\r\n' "$@" exit >"$script"
+  "${emulator[@]}" cmd <"$script" >/dev/null 2>&1 || true
+}
+# Both places a block may register the application.
 forget_registration() {
-  printf 'reg delete "%s\\Software\\Classes\\Vexilon Sign" /f\r\n' HKLM HKCU |
-    { cat; printf 'exit\r\n'; } | "${emulator[@]}" cmd >/dev/null 2>&1 || true
+  run_cmd 'reg delete "HKLM\Software\Classes\Vexilon Sign" /f' \
+          'reg delete "HKCU\Software\Classes\Vexilon Sign" /f'
+}
+# The package's stand-in, registered in the machine's classes.
+register_standin() {
+  run_cmd "reg add \"HKLM\\Software\\Classes\\Vexilon Sign\\shell\\open\\command\" /ve /d \"C:\\$package\\bin\\vexilon-standin.exe \\\"%1\\\"\" /f"
 }
 finish() {
   forget_registration
   rm -f "${links[@]}"
 }
 trap finish EXIT
+
+# The registered command line, as a program reads it from HKEY_CLASSES_ROOT.
+registered_value() {
+  "${emulator[@]}" reg query 'HKCR\Vexilon Sign\shell\open\command' /ve 2>/dev/null |
+    tr -d '\r' | sed -n 's/^[[:space:]]*([^)]*)[[:space:]]\+REG_[A-Z_]*[[:space:]]\+//p'
+}
+# "check status" lines of the doctor's report.
+doctor_statuses() {
+  "${emulator[@]}" "C:\\$package\\bin\\vexhost.exe" doctor --json 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*"check": "\([^"]*\)", "status": "\([^"]*\)".*/\1 \2/p' || true
+}
 
 # The cmd blocks, each in a file of its own with CR LF lines and a last exit.
 awk -v dir="$work" '
@@ -47,53 +79,84 @@ awk -v dir="$work" '
   inside { print $0 "\r" > file }
 ' "$root/host-guide.md"
 
-# A registration for a block that removes one to remove: the package's stand-in, in the
-# machine's classes.
-register_standin() {
-  printf 'reg add "HKLM\\Software\\Classes\\Vexilon Sign\\shell\\open\\command" /ve /d "C:\\%s\\bin\\vexilon-standin.exe \\"%%1\\"" /f\r\nexit\r\n' \
-    "$package" | "${emulator[@]}" cmd >/dev/null 2>&1 || true
-}
-# The registered command line, as a program reads it from HKEY_CLASSES_ROOT.
-registered_value() {
-  "${emulator[@]}" reg query 'HKCR\Vexilon Sign\shell\open\command' /ve 2>/dev/null |
-    tr -d '\r' | sed -n 's/^[[:space:]]*([^)]*)[[:space:]]\+REG_[A-Z_]*[[:space:]]\+//p'
-}
-registry_command='^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|import)[[:space:]]'
-
+registry_command='^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|import|copy)[[:space:]]'
 ran=0
 for block in "$work"/block-*.cmd; do
   [ -e "$block" ] || break
   grep -qiE "$registry_command" "$block" || continue
   ran=$((ran + 1))
   name=$(basename "$block" .cmd)
-  commands=$(grep -ciE "$registry_command" "$block")
-  removes=0
-  grep -iE "$registry_command" "$block" | tail -n 1 | grep -qiE '[[:space:]]delete[[:space:]]' &&
-    removes=1
+  lines=$(grep -iE "$registry_command" "$block" | tr -d '\r')
+  commands=$(wc -l <<<"$lines")
+  kind=other
+  if grep -qi 'Vexilon Sign' <<<"$lines"; then
+    kind=registers
+    tail -n 1 <<<"$lines" | grep -qiE '^[[:space:]]*reg(\.exe)?[[:space:]]+delete[[:space:]]' &&
+      kind=removes
+  fi
+
+  # The keys of another kind of block, saved to be put back: "KEY" or KEY after the verb.
+  saved=()
+  if [ $kind = other ]; then
+    while read -r line; do
+      key=$(sed -nE 's/^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|copy)[[:space:]]+("([^"]+)"|([^[:space:]]+)).*/\4\5/Ip' <<<"$line")
+      [ -n "$key" ] || continue
+      file=$work/$name-saved-${#saved[@]}.reg
+      "${emulator[@]}" reg export "$key" "$(windows_path "$file")" /y >/dev/null 2>&1 || rm -f "$file"
+      saved+=("$key|$file")
+    done <<<"$lines"
+  fi
+
   forget_registration
-  [ $removes -eq 1 ] && register_standin
+  [ $kind = registers ] || register_standin
+  before=""
+  [ $kind = other ] && before=$(doctor_statuses)
   "${emulator[@]}" cmd <"$block" >"$work/$name.out" 2>&1 || true
-  doctor=$("${emulator[@]}" "C:\\$package\\bin\\vexhost.exe" doctor --json 2>/dev/null | tr -d '\r' || true)
-  registration=$(grep '"check": "registration"' <<<"$doctor" || true)
-  found=$(sed 's/.*"found": "\([^"]*\).*/\1/' <<<"$registration" | cut -c1-120)
-  ok=0
-  grep -q '"status": "ok"' <<<"$registration" && ok=1
-  if [ -z "$registration" ] || [ $ok -eq $removes ]; then
-    if [ $removes -eq 1 ]; then
-      fail "after the guide's $name, which removes the registration, the doctor still finds one:"
-    else
-      fail "after the guide's $name, the doctor's registration check is not ok:"
-    fi
+  problems=()
+  if errors=$(tr -d '\r' <"$work/$name.out" | grep -o 'reg: .*' |
+              grep -v 'reg: The operation completed successfully'); then
+    problems+=("a reg command failed: $(paste -sd';' <<<"$errors")")
+  fi
+
+  case $kind in
+    registers | removes)
+      registration=$("${emulator[@]}" "C:\\$package\\bin\\vexhost.exe" doctor --json 2>/dev/null |
+                     tr -d '\r' | grep '"check": "registration"' || true)
+      found=$(sed 's/.*"found": "\([^"]*\).*/\1/' <<<"$registration" | cut -c1-120)
+      if [ -z "$registration" ]; then
+        problems+=("the doctor gives no registration check")
+      elif [ $kind = removes ]; then
+        grep -q '"status": "ok"' <<<"$registration" &&
+          problems+=("it removes the registration, and the doctor still finds one: $found")
+      elif ! grep -q '"status": "ok"' <<<"$registration"; then
+        problems+=("the doctor's registration check is not ok: $registration")
+      elif ! registered_value | grep -qE ' "%1"$'; then
+        problems+=("the registered command line does not end in \"%1\": $(registered_value)")
+      fi
+      ;;
+    other)
+      after=$(doctor_statuses)
+      while read -r check state; do
+        [ -n "$check" ] && [ "$state" != FAIL ] || continue
+        grep -qx "$check FAIL" <<<"$after" &&
+          problems+=("the doctor's $check check was $state before it, and FAILs after it")
+      done <<<"$before"
+      found="no check of the doctor FAILs that did not before"
+      for entry in "${saved[@]}"; do
+        key=${entry%%|*} file=${entry#*|}
+        "${emulator[@]}" reg delete "$key" /f >/dev/null 2>&1 || true
+        [ -f "$file" ] && "${emulator[@]}" reg import "$(windows_path "$file")" >/dev/null 2>&1
+      done
+      ;;
+  esac
+
+  if [ ${#problems[@]} -gt 0 ]; then
+    fail "the guide's $name:"
     sed 's/\r$//; s/^/    /' "$block"
-    echo "  cmd printed:"; sed 's/\r$//; s/^/    /' "$work/$name.out"
-    echo "  doctor: ${registration:-$doctor}"
-  elif [ $removes -eq 0 ] && ! registered_value | grep -qE ' "%1"$'; then
-    fail "after the guide's $name, the registered command line does not end in \"%1\":" \
-      "$(registered_value)"
-  elif [ $removes -eq 1 ]; then
-    echo "$name: $commands registry commands; the registration is gone: $found"
+    printf '  %s\n' "${problems[@]}"
+    echo "  cmd printed:"; sed 's/\r$//; s/^/    /' "$work/$name.out"; echo
   else
-    echo "$name: $commands registry commands; registration ok: $found"
+    echo "$name ($kind): $commands registry commands; $found"
   fi
 done
 [ $ran -gt 0 ] || fail "the guide has no command block that changes the registry"
