@@ -12,7 +12,9 @@
 #     it FAILs after it.
 # In every block each reg command must succeed. The keys a block changes outside the
 # registration are saved before it and put back after it, so that it leaves the prefix as
-# it found it.
+# it found it. Last, the blocks of "Trying it with the stand-ins" are typed one after the
+# other at one prompt, as a reader tries the package: every check of the doctor is ok, the
+# sample is translated, and vexhost run starts the stand-in application.
 #
 #   check_guide_commands.sh PACKAGE_ROOT WORK_DIR EMULATOR...
 #
@@ -160,4 +162,53 @@ for block in "$work"/block-*.cmd; do
   fi
 done
 [ $ran -gt 0 ] || fail "the guide has no command block that changes the registry"
+
+# The walk-through with the stand-ins, its blocks typed one after the other at one prompt:
+# the doctor says every check is ok, the copy of the sample is translated beside it, and
+# "vexhost run" starts the stand-in application (which records its start, and is closed
+# again here).
+walk=$work/walk-through.cmd
+awk '
+  /^#+ / { section = $0 }
+  /^```cmd$/ && section == "### Trying it with the stand-ins" { inside = 1; next }
+  /^```/ && inside { inside = 0; next }
+  inside { print $0 "\r" }
+' "$root/host-guide.md" >"$walk"
+if [ ! -s "$walk" ]; then
+  fail "the guide's section \"Trying it with the stand-ins\" has no cmd block"
+else
+  printf 'exit\r\n' >>"$walk"
+  record=$work/standin-record
+  mkdir -p "$record"
+  signs=$drive_c/Signs
+  rm -rf "$signs"
+  forget_registration
+  VEXILON_STANDIN_RECORD=$(windows_path "$record") "${emulator[@]}" cmd <"$walk" \
+    >"$work/walk-through.out" 2>&1 || true
+  out=$(tr -d '\r' <"$work/walk-through.out")
+  problems=()
+  grep -qE '^doctor: [0-9]+ checks, all ok$' <<<"$out" || problems+=("the doctor does not say all ok")
+  if ! grep -qxF 'HasError: 0' <<<"$out" || [ ! -f "$signs/front.isf" ]; then
+    problems+=("the sample was not translated into C:\\Signs\\front.isf")
+  fi
+  # RunVexilon has started the program when it returns; its window comes a moment later.
+  started=0
+  for _ in $(seq 100); do
+    tr -d '\r' 2>/dev/null <"$record/start.txt" | grep -qx 'argc=0' && { started=1; break; }
+    sleep 0.1
+  done
+  [ $started -eq 1 ] || problems+=("vexhost run did not start the stand-in application")
+  "${emulator[@]}" taskkill /im vexilon-standin.exe >/dev/null 2>&1 ||
+    "${emulator[@]}" taskkill /f /im vexilon-standin.exe >/dev/null 2>&1 || true
+  rm -rf "$signs"
+  if [ ${#problems[@]} -gt 0 ]; then
+    fail "the guide's walk-through with the stand-ins:"
+    sed 's/\r$//; s/^/    /' "$walk"
+    printf '  %s\n' "${problems[@]}"
+    echo "  cmd printed:"; sed 's/^/    /' <<<"$out"
+  else
+    echo "walk-through: $(($(wc -l <"$walk") - 1)) commands; the doctor all ok, the sample" \
+      "translated, the stand-in started by vexhost run"
+  fi
+fi
 exit $status
