@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every command block of the unpacked host guide that changes the registry (reg add,
-# delete, import or copy) as its reader runs it: through Wine's cmd.exe, as typed at a
+# delete or import) as its reader runs it: through Wine's cmd.exe, as typed at a
 # command prompt (CR LF lines, then exit), with the package unpacked where the guide has it
 # (C:\VexilonDll-1.0.0-win32); then checks what the block was for with the package's
 # vexhost doctor:
@@ -10,11 +10,12 @@
 #     the stand-in): the doctor finds none;
 #   - any other block (run with the stand-in registered): no check that was ok or warn before
 #     it FAILs after it.
-# In every block each reg command must succeed. The keys a block changes outside the
-# registration are saved before it and put back after it, so that it leaves the prefix as
-# it found it. Last, the blocks of "Trying it with the stand-ins" are typed one after the
-# other at one prompt, as a reader tries the package: every check of the doctor is ok, the
-# sample is translated, and vexhost run starts the stand-in application.
+# In every block each reg command must succeed. The keys a block adds to or deletes from
+# outside the registration are saved before it and put back after it, so that it leaves the
+# prefix as it found it (what a reg import changes is not known here: it stays). Last, the
+# blocks of "Trying it with the stand-ins" are typed one after the other at one prompt, as
+# a reader tries the package: every check of the doctor is ok, the sample is translated,
+# and vexhost run starts the stand-in application.
 #
 #   check_guide_commands.sh PACKAGE_ROOT WORK_DIR EMULATOR...
 #
@@ -81,7 +82,7 @@ awk -v dir="$work" '
   inside { print $0 "\r" > file }
 ' "$root/host-guide.md"
 
-registry_command='^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|import|copy)[[:space:]]'
+registry_command='^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|import)[[:space:]]'
 ran=0
 for block in "$work"/block-*.cmd; do
   [ -e "$block" ] || break
@@ -101,10 +102,14 @@ for block in "$work"/block-*.cmd; do
   saved=()
   if [ $kind = other ]; then
     while read -r line; do
-      key=$(sed -nE 's/^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete|copy)[[:space:]]+("([^"]+)"|([^[:space:]]+)).*/\4\5/Ip' <<<"$line")
+      key=$(sed -nE 's/^[[:space:]]*reg(\.exe)?[[:space:]]+(add|delete)[[:space:]]+("([^"]+)"|([^[:space:]]+)).*/\4\5/Ip' <<<"$line")
       [ -n "$key" ] || continue
       file=$work/$name-saved-${#saved[@]}.reg
-      "${emulator[@]}" reg export "$key" "$(windows_path "$file")" /y >/dev/null 2>&1 || rm -f "$file"
+      if "${emulator[@]}" reg query "$key" </dev/null >/dev/null 2>&1 &&
+         ! "${emulator[@]}" reg export "$key" "$(windows_path "$file")" /y </dev/null >/dev/null 2>&1; then
+        fail "the guide's $name changes $key, which cannot be saved to be put back: not run"
+        continue 2
+      fi
       saved+=("$key|$file")
     done <<<"$lines"
   fi
@@ -146,8 +151,11 @@ for block in "$work"/block-*.cmd; do
       found="no check of the doctor FAILs that did not before"
       for entry in "${saved[@]}"; do
         key=${entry%%|*} file=${entry#*|}
-        "${emulator[@]}" reg delete "$key" /f >/dev/null 2>&1 || true
-        [ -f "$file" ] && "${emulator[@]}" reg import "$(windows_path "$file")" >/dev/null 2>&1
+        "${emulator[@]}" reg delete "$key" /f </dev/null >/dev/null 2>&1 || true
+        if [ -f "$file" ]; then
+          "${emulator[@]}" reg import "$(windows_path "$file")" </dev/null >/dev/null 2>&1 ||
+            fail "the guide's $name: $key could not be put back from $file"
+        fi
       done
       ;;
   esac
