@@ -5,14 +5,17 @@
 #     bin/      VexilonDll.dll, vexhost.exe, vexilon-standin.exe: stripped, each with a
 #               .gnu_debuglink to its debug file and a CodeView record naming its PDB
 #     include/  VexilonDll.h, TranslationRequest.h
-#     lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers), for this
-#               architecture
-#     host-guide.md
+#     lib/      libVexilonDll.dll.a (MinGW), VexilonDll.lib (MSVC-style linkers),
+#               libVexilonDll.delay.a (MinGW, delay-loaded), for this architecture;
+#               cmake/VexilonDll/ (the CMake package, refusing builds of the other
+#               architecture) and pkgconfig/VexilonDll.pc
+#     examples/ a host in C with its CMakeLists.txt, and a sample sign document
+#     host-guide.md, LICENSE, THIRD-PARTY-NOTICES
 #   component symbols:
 #     bin/      for each program of the package, <file>.debug (DWARF, for gdb and addr2line)
 #               and <name>.pdb (written by the linker, for Windows debuggers)
 #
-# Both import libraries are made from the .def the DLL links with (VX_EXPORTS_DEF, from
+# The import libraries are made from the .def the DLL links with (VX_EXPORTS_DEF, from
 # cmake/exports.cmake), so that on 32-bit x86 each export's @N reaches the client's linker.
 # The import library that the linker writes for the DLL itself lacks that decoration and is
 # not shipped.
@@ -25,11 +28,18 @@ find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
 # A shipped program: built with debug information and a PDB; its DWARF goes into a debug
 # file of its own, and the copy that ships is stripped and points to that file.
+# Each has a link map too, which says what it is made of (the DLL's is VX_DLL_MAP, from its
+# link options): tests/shipping/check_notices.py holds THIRD-PARTY-NOTICES against them.
 set(VX_SHIPPED_PROGRAMS "")
 set(VX_SYMBOL_FILES "")
+set(VX_LINK_MAPS "")
 function(vx_ship target file)
   get_filename_component(stem ${file} NAME_WE)
   set(pdb ${stem}.pdb)
+  set(map ${CMAKE_BINARY_DIR}/${stem}.map)
+  if(NOT map STREQUAL VX_DLL_MAP)
+    target_link_options(${target} PRIVATE -Wl,-Map,${map})
+  endif()
   set(shipped ${VX_SHIP_DIR}/bin/${file})
   set(debug ${VX_SYMBOLS_DIR}/bin/${file}.debug)
   target_link_libraries(${target} PRIVATE vx_shipped_code)
@@ -47,6 +57,7 @@ function(vx_ship target file)
     COMMENT "Splitting ${file} for shipping: stripped program, debug file, PDB")
   set(VX_SHIPPED_PROGRAMS ${VX_SHIPPED_PROGRAMS} ${shipped} PARENT_SCOPE)
   set(VX_SYMBOL_FILES ${VX_SYMBOL_FILES} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb} PARENT_SCOPE)
+  set(VX_LINK_MAPS ${VX_LINK_MAPS} ${file}=${map} PARENT_SCOPE)
 endfunction()
 vx_ship(VexilonDll ${VX_DLL_NAME})
 vx_ship(vexhost vexhost.exe)
@@ -63,6 +74,15 @@ add_custom_command(OUTPUT ${VX_MINGW_IMPORT_LIBRARY}
   WORKING_DIRECTORY ${VX_SHIP_DIR}/lib
   DEPENDS ${VX_EXPORTS_DEF}
   COMMENT "Import library for MinGW clients")
+# The delay-load library: a MinGW host linked with it starts without the DLL, which the first
+# call of an export loads (mingw-w64's __delayLoadHelper2).
+set(VX_DELAY_IMPORT_LIBRARY ${VX_SHIP_DIR}/lib/libVexilonDll.delay.a)
+add_custom_command(OUTPUT ${VX_DELAY_IMPORT_LIBRARY}
+  COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_DLLTOOL} -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
+          -t VexilonDll_delay -y libVexilonDll.delay.a
+  WORKING_DIRECTORY ${VX_SHIP_DIR}/lib
+  DEPENDS ${VX_EXPORTS_DEF}
+  COMMENT "Delay-load import library for MinGW clients")
 add_custom_command(OUTPUT ${VX_MSVC_IMPORT_LIBRARY}
   COMMAND ${VX_LLVM_DLLTOOL} -m ${VX_LLVM_MACHINE} -d ${VX_EXPORTS_DEF} -D ${VX_DLL_NAME} -k
           -l ${VX_MSVC_IMPORT_LIBRARY}
@@ -71,7 +91,25 @@ add_custom_command(OUTPUT ${VX_MSVC_IMPORT_LIBRARY}
 
 add_custom_target(shipping ALL
   DEPENDS ${VX_SHIPPED_PROGRAMS} ${VX_SYMBOL_FILES}
-          ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY})
+          ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} ${VX_DELAY_IMPORT_LIBRARY})
+
+# The CMake package and the pkg-config file, made for this architecture. The version file
+# records this build's pointer size and refuses a build of the other size; a refused
+# package then names its architecture where CMake lists the packages it did not take.
+include(CMakePackageConfigHelpers)
+set(VX_CMAKE_PACKAGE_DIR ${VX_SHIP_DIR}/lib/cmake/VexilonDll)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/VexilonDllConfig.cmake.in
+               ${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfig.cmake @ONLY)
+write_basic_package_version_file(${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+file(APPEND ${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfigVersion.cmake "
+# The architecture, for the message of a build that refuses this package.
+if(PACKAGE_VERSION_UNSUITABLE)
+  set(PACKAGE_VERSION \"${PROJECT_VERSION} (${VX_PACKAGE_ARCH}: the package for ${VX_BITS}-bit programs)\")
+endif()
+")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/VexilonDll.pc.in
+               ${VX_SHIP_DIR}/lib/pkgconfig/VexilonDll.pc @ONLY)
 
 # A cross build installs into its own tree unless told otherwise (--prefix).
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -80,9 +118,15 @@ endif()
 
 install(PROGRAMS ${VX_SHIPPED_PROGRAMS} DESTINATION bin COMPONENT package)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION include COMPONENT package)
-install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} DESTINATION lib
+install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} ${VX_DELAY_IMPORT_LIBRARY}
+        DESTINATION lib COMPONENT package)
+install(DIRECTORY ${VX_CMAKE_PACKAGE_DIR} DESTINATION lib/cmake COMPONENT package)
+install(FILES ${VX_SHIP_DIR}/lib/pkgconfig/VexilonDll.pc DESTINATION lib/pkgconfig
         COMPONENT package)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md DESTINATION . COMPONENT package)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples COMPONENT package)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+        DESTINATION . COMPONENT package)
 install(FILES ${VX_SYMBOL_FILES} DESTINATION bin COMPONENT symbols)
 
 # What scripts/package needs to know of this build tree. The symbols zip has the package's

@@ -19,6 +19,18 @@
 #define VXAPI /* native unit-test build: the platform's own convention */
 #endif
 
+/* The version of this header and of the DLL it ships with: the numbers of the DLL's fixed
+   file version (its "FileVersion" text is major.minor with two digits of minor, "1.00") and
+   of the package's name (VexilonDll-1.0.0-win32). VX_VERSION is the three as one number,
+   for a test at compile time:
+     #if VX_VERSION >= VX_VERSION_NUMBER(1, 1, 0)
+   The DLL a host loads at run time may be of another release: its version resource tells. */
+#define VX_VERSION_MAJOR 1
+#define VX_VERSION_MINOR 0
+#define VX_VERSION_PATCH 0
+#define VX_VERSION_NUMBER(major, minor, patch) ((major) * 10000 + (minor) * 100 + (patch))
+#define VX_VERSION VX_VERSION_NUMBER(VX_VERSION_MAJOR, VX_VERSION_MINOR, VX_VERSION_PATCH)
+
 /* Capacities the host's buffers must have. */
 #define VX_PATH_BUFFER_SIZE 512 /* GetVexilonPath */
 #define VX_FILE_NAME_SIZE 260   /* GetVexilonClipboardDataToSignFile */

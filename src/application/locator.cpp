@@ -91,6 +91,20 @@ ProgramLocation LocateProgram(RegistrationSource source) {
   return location;
 }
 
+bool IsFullyQualifiedPath(const char* path) {
+  const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+  const char letter = LowerAscii(path[0]);
+  if (letter >= 'a' && letter <= 'z' && path[1] == ':') return isSeparator(path[2]);
+  if (!isSeparator(path[0]) || !isSeparator(path[1])) return false;
+  // A share: a server's name, a separator and the share's name.
+  std::size_t at = 2;
+  if (path[at] == '\0' || isSeparator(path[at])) return false;
+  while (path[at] != '\0' && !isSeparator(path[at])) ++at;
+  if (path[at] == '\0') return false;
+  ++at;
+  return path[at] != '\0' && !isSeparator(path[at]);
+}
+
 bool ExpandCommandLine(char (&commandLine)[kProgramPathCapacity]) {
   // One byte more than the expansion may use: the ANSI form of the expansion may ask for
   // room beyond the text and its terminator, so its count alone is not trusted.

@@ -70,6 +70,16 @@ struct ProgramLocation {
 // result after its last ".exe" (TrimAfterExe). The key is closed before it returns.
 ProgramLocation LocateProgram(RegistrationSource source = RegistrationSource::ClassesRoot);
 
+// Whether path is a full path: a drive letter, a colon and a backslash ("C:\..."), or a
+// share ("\\server\share..."); Windows takes a slash for a backslash in both. Any other
+// path Windows looks up relative to places that whoever can write a file may choose: a
+// bare name ("Vexilon.exe") or a relative path ("app\Vexilon.exe", ".\Vexilon.exe") in the
+// current folder, the program's folder and the search path, "C:Vexilon.exe" in the current
+// folder of drive C:, "\Vexilon.exe" on the current drive. Such a path (a path that keeps
+// its opening quotation mark among them) names no program: the DLL neither reads nor
+// starts a file by it.
+bool IsFullyQualifiedPath(const char* path);
+
 // Replaces the terminated command line in commandLine (kProgramPathCapacity bytes) by its
 // expansion in the process's environment (each %VARIABLE% by its value). Returns false,
 // leaving nothing usable, when the expansion fails or is longer than

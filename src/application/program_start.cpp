@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "locator.h"
+
 namespace application {
 namespace {
 
@@ -14,6 +16,8 @@ constexpr std::intptr_t kLastShellError = 32;
 }  // namespace
 
 bool StartProgram(const char* programPath, const char* parameters, platform::ShowState show) {
+  // The shell would look any other path up in the current folder and the search path.
+  if (!IsFullyQualifiedPath(programPath)) return false;
   return platform::ShellOpen(programPath, parameters, kNoWorkingDirectory, show) > kLastShellError;
 }
 

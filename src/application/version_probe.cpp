@@ -3,10 +3,32 @@
 #include <cstdint>
 #include <cstring>
 
+#include "locator.h"
 #include "numbers/parse.h"
 #include "platform/guards.h"
 
 namespace application {
+namespace {
+
+std::uint16_t WordAt(const unsigned char* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// Rewrites the UTF-16 text in the first `bytes` bytes of text as 8-bit characters over its
+// own start (character i goes to byte i, after unit i, which lies at 2i, has been read).
+// Returns the characters written.
+std::size_t NarrowInPlace(unsigned char* text, std::size_t bytes) {
+  constexpr unsigned kFirstBeyondAscii = 0x80;
+  const std::size_t units = bytes / 2;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t unit = WordAt(text + 2 * i);
+    text[i] = unit < kFirstBeyondAscii ? static_cast<unsigned char>(unit)
+                                       : static_cast<unsigned char>(kNotAsciiCharacter);
+  }
+  return units;
+}
+
+}  // namespace
 
 void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
                           char (&subBlock)[kFileVersionBlockCapacity]) {
@@ -24,32 +46,43 @@ ProgramVersion ProbeVersion(const char* path) {
   using namespace platform;
   ProgramVersion found;
   found.text[0] = '\0';
+  // Any other path would be looked up in the current folder, among others.
+  if (!IsFullyQualifiedPath(path)) return found;
   std::uint32_t handle = 0;
   const std::uint32_t size = VersionResourceSize(path, &handle);
   if (size == 0) return found;
 
-  UniqueMemory block(size);
-  if (block.Get() == nullptr) return found;
-  if (!ReadVersionResource(path, handle, size, block.Get())) return found;
+  UniqueMemory memory(size);
+  auto* const block = static_cast<unsigned char*>(memory.Get());
+  if (block == nullptr) return found;
+  // The system leaves what lies past the resource in the block as it was: zeros, then.
+  std::memset(block, 0, size);
+  if (!ReadVersionResource(path, handle, size, block)) return found;
+  found.block = CheckVersionBlock(block, size);
+  if (!found.block.Sound()) {
+    found.status = VersionStatus::Damaged;
+    return found;
+  }
+  const BlockLayout layout = found.block.layout;
 
-  const void* value = nullptr;
-  std::uint32_t length = 0;
-  if (!QueryVersionValue(block.Get(), kTranslationBlock, &value, &length) || value == nullptr ||
-      length < kTranslationEntrySize) {
+  BlockValue value;
+  if (!FindBlockValue(block, size, layout, kTranslationBlock, &value) ||
+      value.bytes < kTranslationEntrySize) {
     found.status = VersionStatus::NoTranslation;
     return found;
   }
-  std::memcpy(&found.language, value, sizeof found.language);
-  std::memcpy(&found.codePage, static_cast<const char*>(value) + sizeof found.language,
-              sizeof found.codePage);
+  found.language = WordAt(block + value.offset);
+  found.codePage = WordAt(block + value.offset + sizeof found.language);
 
   char subBlock[kFileVersionBlockCapacity];
   NameFileVersionBlock(found.language, found.codePage, subBlock);
-  if (!QueryVersionValue(block.Get(), subBlock, &value, &length) || value == nullptr) {
+  if (!FindBlockValue(block, size, layout, subBlock, &value)) {
     found.status = VersionStatus::NoText;
     return found;
   }
-  const char* text = static_cast<const char*>(value);
+  char* const text = reinterpret_cast<char*>(block + value.offset);
+  const std::size_t length =
+      layout == BlockLayout::Wide ? NarrowInPlace(block + value.offset, value.bytes) : value.bytes;
   const void* end = std::memchr(text, '\0', length);
   found.status = VersionStatus::Read;
   found.textLength =

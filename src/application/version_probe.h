@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numbers/float_bits.h"
+#include "version_block.h"
 
 namespace application {
 
@@ -33,7 +34,9 @@ void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
 
 // How much of the version resource could be read.
 enum class VersionStatus {
-  NoResource,     // no file, no version resource, or it cannot be read
+  NoResource,     // no file, no version resource, it cannot be read, or the path is not a
+                  // full path (IsFullyQualifiedPath), and then no file was looked at
+  Damaged,        // the version block's tree does not hold together (CheckVersionBlock)
   NoTranslation,  // no translation entry of kTranslationEntrySize bytes or more
   NoText,         // the string table the entry names has no "FileVersion"
   Read,           // the "FileVersion" text was read and parsed
@@ -47,19 +50,29 @@ constexpr std::size_t kVersionTextCapacity = 64;
 // status is Read, and may be kNoVersion then too (a text that reads 1.0).
 struct ProgramVersion {
   VersionStatus status = VersionStatus::NoResource;
+  // From Damaged on: the check of the version block, its layout, and on Damaged its fault.
+  BlockCheck block;
   std::uint16_t language = 0;  // from NoText on: the first translation entry
   std::uint16_t codePage = 0;
-  // On Read: the text as the resource holds it, within the length it reports, cut to
-  // kVersionTextCapacity - 1 characters; textLength is its whole length.
+  // On Read: the text as the resource holds it, within the length its node gives, in 8-bit
+  // characters (a 32-bit block's UTF-16 text with kNotAsciiCharacter for each character
+  // outside ASCII), cut to kVersionTextCapacity - 1 characters; textLength is its whole
+  // length.
   char text[kVersionTextCapacity];  // (no initialiser: see ProgramLocation)
   std::size_t textLength = 0;
   numbers::Binary32 version = kNoVersion;
 };
 
+// What a UTF-16 character outside ASCII becomes in the version text: no digit, sign, point
+// or blank, so it ends a number where any such character would.
+constexpr char kNotAsciiCharacter = '?';
+
 // The version resource of the program file at path: the first translation entry, its
 // "FileVersion" text, and that text parsed as a decimal number and kept in single
-// precision (the float's bits). Takes one heap block for the resource and releases it
-// before returning.
+// precision (the float's bits). A path that is not a full path names no file: nothing is
+// read. The block is read whole and its tree checked (CheckVersionBlock) before any value
+// is taken from it; a damaged one has no version. Takes one heap block for the resource
+// and releases it before returning.
 ProgramVersion ProbeVersion(const char* path);
 
 }  // namespace application

@@ -31,7 +31,6 @@
   X(ExpandEnvironmentText, true)  \
   X(VersionResourceSize, true)    \
   X(ReadVersionResource, true)    \
-  X(QueryVersionValue, true)      \
   X(AllocateMemory, true)         \
   X(ReleaseMemory, false)         \
   X(GetClipboardBlock, true)      \

@@ -152,14 +152,11 @@ std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_
 // *handle receives the value to pass on to ReadVersionResource.
 std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle);
 
-// Reads the version resource into block (size bytes). Returns true on success.
+// Reads the version resource into block (size bytes): the resource's bytes as the file
+// holds them (the system's reader is never asked for values: it believes the lengths in
+// the block). What lies past the resource in the block may be left as it was. Returns
+// true on success.
 bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block);
-
-// Looks up subBlock in a block that ReadVersionResource filled. On success *value
-// points into the block and *length is what the platform reports (bytes for binary
-// values, characters for texts). Returns true on success.
-bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
-                       std::uint32_t* length);
 
 // ---- Heap -----------------------------------------------------------------------------------
 

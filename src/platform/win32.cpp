@@ -150,17 +150,6 @@ bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t s
   return GetFileVersionInfoA(path, handle, size, block) != 0;
 }
 
-bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
-                       std::uint32_t* length) {
-  void* found = nullptr;
-  UINT size = 0;
-  // VerQueryValueA does not write to the block; the Windows declaration just lacks const.
-  const BOOL ok = VerQueryValueA(const_cast<void*>(block), subBlock, &found, &size);
-  *value = found;
-  *length = size;
-  return ok != 0;
-}
-
 void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }
 
 void ReleaseMemory(void* block) { HeapFree(GetProcessHeap(), 0, block); }

@@ -1,5 +1,6 @@
 #include "version_gate.h"
 
+#include "application/locator.h"
 #include "application/version_probe.h"
 #include "platform/platform.h"
 
@@ -10,9 +11,11 @@ bool MayTranslate(numbers::Binary32 version, const char* programPath, Refusal* r
   if (version != application::kNoVersion) {  // 1.0 has one encoding only
     *refusal = {Refusal::Reason::OldVersion, version, programPath};
   } else {
-    *refusal = {
-        platform::PathExists(programPath) ? Refusal::Reason::NotFound : Refusal::Reason::NoAccess,
-        version, programPath};
+    // Nothing is looked for at a path that is not a full path (it names no program).
+    const bool exists =
+        application::IsFullyQualifiedPath(programPath) && platform::PathExists(programPath);
+    *refusal = {exists ? Refusal::Reason::NotFound : Refusal::Reason::NoAccess, version,
+                programPath};
   }
   return false;
 }

@@ -20,7 +20,8 @@ inline bool VersionGate(numbers::Binary32 version) {
 // Whether the program at programPath, of the version read, is asked to translate. When it
 // is not, *refusal says why: an old version, or, for a program without a readable version
 // (application::kNoVersion), whether anything is at the path (the one platform call,
-// made only then). *refusal keeps programPath, which must outlive it.
+// made only then, and only for a full path: at any other path nothing is found).
+// *refusal keeps programPath, which must outlive it.
 bool MayTranslate(numbers::Binary32 version, const char* programPath, Refusal* refusal);
 
 }  // namespace translation

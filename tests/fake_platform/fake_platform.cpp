@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "fake_platform/version_tree.h"
+
 namespace fake {
 namespace {
 
@@ -15,7 +17,7 @@ World* g_current = nullptr;
 constexpr long kNotFound = 2;       // ERROR_FILE_NOT_FOUND
 constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 constexpr std::intptr_t kShellFileNotFound = 2;
-constexpr std::uint32_t kResourceMagic = 0x52565846;  // "FXVR"
+constexpr unsigned char kFreshHeapByte = 0xA5;
 
 std::string Text(const char* text) { return text == nullptr ? "<null>" : text; }
 
@@ -379,18 +381,12 @@ void World::SetRegistration(const std::string& commandLine, platform::ValueType 
 
 void World::AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                        const std::optional<std::string>& fileVersion) {
+  AddProgram(path, VersionBlockBytes(ProgramVersionTree(language, codePage, fileVersion)));
+}
+
+void World::AddProgram(const std::string& path, const std::string& versionBlock) {
   files[path] = "MZ";
-  VersionResource& resource = versionResources[path];
-  std::string entry(4, '\0');
-  std::memcpy(&entry[0], &language, 2);
-  std::memcpy(&entry[2], &codePage, 2);
-  resource.values["\\VarFileInfo\\Translation"] = {entry, 4};
-  if (fileVersion) {
-    char table[9];
-    std::snprintf(table, sizeof table, "%04x%04x", language, codePage);
-    resource.values[std::string("\\StringFileInfo\\") + table + "\\FileVersion"] = {
-        *fileVersion + '\0', static_cast<std::uint32_t>(fileVersion->size() + 1)};
-  }
+  versionResources[path].block = versionBlock;
 }
 
 void World::AnswerOnStart(const TransmissionAnswer& answer) {
@@ -444,6 +440,8 @@ void World::CloseKey(platform::RegistryKey key) {
 
 void* World::Allocate(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
+  // A heap block's bytes are whatever was there before: never zeros to rely on.
+  if (block != nullptr) std::memset(block, kFreshHeapByte, size);
   allocations_[block] = size;
   return block;
 }
@@ -485,33 +483,6 @@ std::string World::MakeTempName(const std::string& directory, const std::string&
   std::snprintf(number, sizeof number, "%X", *unique);
   const char* separator = !directory.empty() && directory.back() == '\\' ? "" : "\\";
   return directory + separator + prefix.substr(0, 3) + number + ".tmp";
-}
-
-bool World::FillBlockFor(const std::string& path, std::uint32_t size, void* block) {
-  if (versionResources.count(path) == 0) return false;
-  std::string bytes = SerialiseResource(path);
-  if (bytes.size() > size) return false;
-  const std::uint32_t header[2] = {kResourceMagic, static_cast<std::uint32_t>(resourceIds_.size())};
-  resourceIds_.push_back(path);
-  std::memcpy(&bytes[0], header, sizeof header);
-  std::memcpy(block, bytes.data(), bytes.size());
-  return true;
-}
-
-std::string World::SerialiseResource(const std::string& path) const {
-  // Header: magic, resource id; then each value's bytes, in the map's order.
-  const VersionResource& resource = versionResources.at(path);
-  std::string block(8, '\0');
-  for (const auto& [name, value] : resource.values) block += value.bytes;
-  return block;
-}
-
-const VersionResource* World::ResourceOfBlock(const void* block, std::size_t* headerSize) const {
-  std::uint32_t header[2];
-  std::memcpy(header, block, sizeof header);
-  if (header[0] != kResourceMagic || header[1] >= resourceIds_.size()) return nullptr;
-  *headerSize = sizeof header;
-  return &versionResources.at(resourceIds_[header[1]]);
 }
 
 }  // namespace fake
@@ -776,8 +747,8 @@ std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
   auto& world = Current();
   *handle = 0;
   if (world.Enter(Op::VersionResourceSize, Text(path))) return 0;
-  if (world.versionResources.count(path) == 0) return 0;
-  return static_cast<std::uint32_t>(world.SerialiseResource(path).size());
+  const auto resource = world.versionResources.find(path);
+  return resource == world.versionResources.end() ? 0 : resource->second.ReportedSize();
 }
 
 }  // namespace platform
@@ -790,28 +761,11 @@ bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t s
                   fake::Join(Text(path), std::to_string(handle), std::to_string(size)))) {
     return false;
   }
-  return world.FillBlockFor(path, size, block);
-}
-
-bool QueryVersionValue(const void* block, const char* subBlock, const void** value,
-                       std::uint32_t* length) {
-  auto& world = Current();
-  if (world.Enter(Op::QueryVersionValue, Text(subBlock))) return false;
-  std::size_t offset = 0;
-  const fake::VersionResource* resource = world.ResourceOfBlock(block, &offset);
-  if (resource == nullptr) {
-    world.misuse.push_back("queried a block that holds no version resource");
-    return false;
-  }
-  for (const auto& [name, v] : resource->values) {
-    if (name == subBlock) {
-      *value = static_cast<const char*>(block) + offset;
-      *length = v.length;
-      return true;
-    }
-    offset += v.bytes.size();
-  }
-  return false;
+  const auto resource = world.versionResources.find(path);
+  if (resource == world.versionResources.end()) return false;
+  const std::string& bytes = resource->second.block;
+  std::memcpy(block, bytes.data(), std::min<std::size_t>(size, bytes.size()));
+  return true;
 }
 
 void* AllocateMemory(std::size_t size) {

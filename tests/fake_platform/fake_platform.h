@@ -77,13 +77,14 @@ struct RegistryValue {
   platform::ValueType type = platform::ValueType::Text;
 };
 
-// A version resource: sub-block name → the value's bytes and the length the query reports.
-struct VersionValue {
-  std::string bytes;
-  std::uint32_t length;
-};
+// A program file's version resource: its block's bytes as the file holds them
+// (version_tree.h makes them). VersionResourceSize reports ReportedSize(), as Windows does
+// for a 32-bit block: twice the resource and 4 bytes, room for the ANSI copies its own
+// reader makes past the resource; ReadVersionResource copies the block and leaves the rest
+// of the caller's buffer as it was.
 struct VersionResource {
-  std::map<std::string, VersionValue> values;
+  std::string block;
+  std::uint32_t ReportedSize() const { return static_cast<std::uint32_t>(2 * block.size() + 4); }
 };
 
 // A global memory block on the clipboard.
@@ -191,9 +192,11 @@ class World {
   // Registers the application's command line as a terminated text of the type.
   void SetRegistration(const std::string& commandLine,
                        platform::ValueType type = platform::ValueType::Text);
-  // A program file with a version resource: translation entry, then "FileVersion".
+  // A program file with a version resource: translation entry, then "FileVersion"
+  // (ProgramVersionTree); or with the version block given as bytes.
   void AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                   const std::optional<std::string>& fileVersion);
+  void AddProgram(const std::string& path, const std::string& versionBlock);
   // A temporary directory whose name has letters the fake's code page lacks
   // (kUnspellableTempDirectory), GetTempDirectory giving its best-fit spelling, which names
   // another folder; withShortForm gives it the short form kUnspellableTempShortForm.
@@ -234,9 +237,6 @@ class World {
   // nothing.
   std::u16string WidenAnsi(const std::string& ansi) const;
   std::optional<std::string> SpellAnsi(const std::u16string& wide) const;
-  const VersionResource* ResourceOfBlock(const void* block, std::size_t* headerSize) const;
-  std::string SerialiseResource(const std::string& path) const;
-  bool FillBlockFor(const std::string& path, std::uint32_t size, void* block);
 
  private:
   // Registry keys and file handles the fake hands out: with bits above the low 32 where
@@ -254,7 +254,6 @@ class World {
   std::map<void*, std::size_t> allocations_;
   std::map<platform::FileHandle, std::string> openFiles_;
   std::map<Op, int> callCounts_;
-  std::vector<std::string> resourceIds_;  // id → path, for blocks read from resources
   unsigned tempCounter_ = 0;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what the unpacked package holds: exactly the shipped files, programs stripped of
-# their symbol tables, and import libraries that offer exactly the DLL's exports, each under
-# its symbol ("__imp__vxAtoI@4" for 32-bit x86, "__imp_vxAtoI" for x64).
+# their symbol tables, and import libraries (the delay-load one too) that offer exactly the
+# DLL's exports, each under its symbol ("__imp__vxAtoI@4" for 32-bit x86, "__imp_vxAtoI" for
+# x64).
 #
 #   check_package.sh PACKAGE_ROOT EXPORTS_FILE
 #
@@ -12,13 +13,22 @@ exports_file=$2
 status=0
 
 expected_files="host-guide.md
+LICENSE
+THIRD-PARTY-NOTICES
 bin/VexilonDll.dll
 bin/vexhost.exe
 bin/vexilon-standin.exe
+examples/CMakeLists.txt
+examples/example_host.c
+examples/front.vxn
 include/TranslationRequest.h
 include/VexilonDll.h
 lib/VexilonDll.lib
-lib/libVexilonDll.dll.a"
+lib/cmake/VexilonDll/VexilonDllConfig.cmake
+lib/cmake/VexilonDll/VexilonDllConfigVersion.cmake
+lib/libVexilonDll.delay.a
+lib/libVexilonDll.dll.a
+lib/pkgconfig/VexilonDll.pc"
 files=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$files" != "$(LC_ALL=C sort <<<"$expected_files")" ]; then
   echo "the package holds other files than expected:"
@@ -46,6 +56,7 @@ check_import_library() {
   fi
 }
 check_import_library lib/libVexilonDll.dll.a "$VX_NM"
+check_import_library lib/libVexilonDll.delay.a "$VX_NM"
 check_import_library lib/VexilonDll.lib "$VX_LLVM_NM"
 
 [ $status -eq 0 ] && echo "package as expected: $(tr '\n' ' ' <<<"$files")"

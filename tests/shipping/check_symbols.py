@@ -10,7 +10,9 @@ record names the PDB and has the PDB's GUID and age (Windows debuggers match on 
 For the DLL's exports, from the debug file alone, addr2line maps each export's address to
 its function and to the line of src/ that defines it; and each export, by its symbol (the
 decorated "_vxAtoI@4" of 32-bit x86, the plain "vxAtoI" of x64), is a public symbol of the
-PDB at the export's address. EXPORTS_FILE holds "<name> <symbol>" lines.
+PDB at the export's address. EXPORTS_FILE holds "<name> <symbol>" lines. The host guide's
+addr2line example, of the win32 DLL, gives what addr2line gives for its address from the
+win32 package's debug file.
 
 Tools come from the environment: VX_ADDR2LINE, VX_LLVM_PDBUTIL.
 """
@@ -143,6 +145,32 @@ def check_exports(pe, symbols, exports_file, source_dir):
     return exports
 
 
+def check_guide_example(package, symbols, pe):
+    """The guide's transcript "...> addr2line -f -e VexilonDll.dll.debug 0x..." and the two
+    lines after it, against addr2line with the shipped debug file; for the win32 package,
+    whose DLL the example is of."""
+    if not os.path.basename(os.path.normpath(package)).endswith("-win32"):
+        return
+    with open(os.path.join(package, "host-guide.md"), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    examples = [at for at, line in enumerate(lines)
+                if re.search(r"> addr2line -f -e VexilonDll\.dll\.debug 0x[0-9A-Fa-f]+$", line)]
+    if not examples:
+        fail("the host guide has no addr2line example for VexilonDll.dll.debug")
+    debug_file = os.path.join(symbols, "bin", DLL + ".debug")
+    for at in examples:
+        address = lines[at].split()[-1]
+        shown = [line.strip() for line in lines[at + 1:at + 3]]
+        given = run(os.environ["VX_ADDR2LINE"], "-f", "-e", debug_file, address).splitlines()
+        if shown != given:
+            base = pe.OPTIONAL_HEADER.ImageBase
+            rvas = {e.name.decode(): e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols}
+            fail(f"the host guide's addr2line example gives {shown} for {address}; addr2line "
+                 f"gives {given}. vxAtoI is now at {base + rvas['vxAtoI']:#X} (VexilonDll+"
+                 f"{rvas['vxAtoI']:#x}), where addr2line gives "
+                 f"{run(os.environ['VX_ADDR2LINE'], '-f', '-e', debug_file, hex(base + rvas['vxAtoI'])).split()}")
+
+
 def main():
     package, symbols, exports_file, source_dir = sys.argv[1:5]
     shipped = sorted(os.listdir(os.path.join(symbols, "bin")))
@@ -153,6 +181,7 @@ def main():
 
     pes = {program: check_program(package, symbols, program) for program in PROGRAMS}
     exports = check_exports(pes[DLL], symbols, exports_file, source_dir)
+    check_guide_example(package, symbols, pes[DLL])
 
     if failures:
         sys.exit(1)

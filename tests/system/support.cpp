@@ -248,16 +248,30 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   return std::fclose(file) == 0 && ok;
 }
 
-int RunProgram(const std::string& commandLine, const std::string& outputFile, std::string* output,
-               DWORD timeoutMs) {
+namespace {
+
+// Runs commandLine with its standard input read from inputFile (none when empty) and its
+// standard output and error written to outputFile; see RunProgram.
+int RunRedirected(const std::string& commandLine, const std::string& inputFile,
+                  const std::string& outputFile, std::string* output, DWORD timeoutMs) {
   output->clear();
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE in = nullptr;
+  if (!inputFile.empty()) {
+    in = CreateFileA(inputFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return -1;
+  }
   HANDLE out = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return -1;
+  if (out == INVALID_HANDLE_VALUE) {
+    if (in != nullptr) CloseHandle(in);
+    return -1;
+  }
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = out;
   PROCESS_INFORMATION process = {};
@@ -265,6 +279,7 @@ int RunProgram(const std::string& commandLine, const std::string& outputFile, st
   const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
   CloseHandle(out);
+  if (in != nullptr) CloseHandle(in);
   if (!started) return -1;
   DWORD code = static_cast<DWORD>(-1);
   if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
@@ -278,6 +293,13 @@ int RunProgram(const std::string& commandLine, const std::string& outputFile, st
   CloseHandle(process.hProcess);
   ReadWholeFile(outputFile, output);
   return static_cast<int>(code);
+}
+
+}  // namespace
+
+int RunProgram(const std::string& commandLine, const std::string& outputFile, std::string* output,
+               DWORD timeoutMs) {
+  return RunRedirected(commandLine, "", outputFile, output, timeoutMs);
 }
 
 std::vector<DWORD> StandinProcesses() {
@@ -381,6 +403,56 @@ RunningStandin::~RunningStandin() {
   CloseStandin(process_.hProcess, process_.dwProcessId);
   CloseHandle(process_.hThread);
   CloseHandle(process_.hProcess);
+}
+
+DialogWatcher::DialogWatcher() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+}
+
+const std::vector<Dialog>& DialogWatcher::Stop() {
+  if (thread_ != nullptr) {
+    SetEvent(stop_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    CloseHandle(stop_);
+    thread_ = nullptr;
+  }
+  return seen_;
+}
+
+DWORD WINAPI DialogWatcher::Watch(void* parameter) {
+  auto* self = static_cast<DialogWatcher*>(parameter);
+  HWND dismissed = nullptr;
+  while (WaitForSingleObject(self->stop_, 10) == WAIT_TIMEOUT) {
+    HWND box = FindWindowA("#32770", nullptr);
+    if (box == nullptr || box == dismissed || !IsWindowVisible(box)) continue;
+    char caption[256] = {};
+    char text[512] = {};
+    GetWindowTextA(box, caption, sizeof caption);
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+    self->seen_.push_back({caption, text});
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    dismissed = box;
+  }
+  return 0;
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& folder) {
+  char previous[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof previous, previous);
+  previous_.assign(previous, length < sizeof previous ? length : 0);
+  EXPECT_TRUE(SetCurrentDirectoryA(folder.c_str())) << folder;
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  if (!previous_.empty()) SetCurrentDirectoryA(previous_.c_str());
+}
+
+int RunAtCommandPrompt(const std::string& command, const std::string& scratch,
+                       std::string* output) {
+  const std::string input = scratch + "prompt-input.txt";
+  if (!WriteWholeFile(input, command + "\r\nexit\r\n")) return -1;
+  return RunRedirected("cmd.exe", input, scratch + "prompt-output.txt", output, kWaitTimeoutMs);
 }
 
 }  // namespace systemtest

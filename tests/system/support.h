@@ -250,4 +250,50 @@ class RunningStandin {
   HWND window_ = nullptr;
 };
 
+// A dialog box as the user sees it.
+struct Dialog {
+  std::string caption;
+  std::string text;
+};
+
+// Watches, from a thread of its own, for dialog boxes ("#32770") while it lives: reads the
+// caption and the text of each one that shows and dismisses it with OK, so that a box the
+// DLL shows on the test's thread can never hang the test.
+class DialogWatcher {
+ public:
+  DialogWatcher();
+  ~DialogWatcher() { Stop(); }
+  DialogWatcher(const DialogWatcher&) = delete;
+  DialogWatcher& operator=(const DialogWatcher&) = delete;
+
+  // Stops watching; the dialogs seen are then stable.
+  const std::vector<Dialog>& Stop();
+
+ private:
+  static DWORD WINAPI Watch(void* parameter);
+
+  HANDLE stop_;
+  HANDLE thread_;
+  std::vector<Dialog> seen_;
+};
+
+// The current folder of this process (which the programs it starts inherit) set to folder
+// for the length of a test.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& folder);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// Runs command as a user types it at a command prompt: Wine's cmd.exe reads it from its
+// standard input (CR LF, then "exit"), with the prompt's rules for % and quotation marks.
+// Returns cmd's exit code, or -1 when it could not be run; *output receives what it
+// printed. scratch is a folder for the input and output files.
+int RunAtCommandPrompt(const std::string& command, const std::string& scratch, std::string* output);
+
 }  // namespace systemtest

@@ -13,6 +13,8 @@
 namespace {
 
 using systemtest::CloseStandin;
+using systemtest::Dialog;
+using systemtest::DialogWatcher;
 using systemtest::LoadedDll;
 using systemtest::Registration;
 using systemtest::RunningStandin;
@@ -123,58 +125,6 @@ TEST(StandinVersions, EachVariantCarriesTheVersionTheProbeReads) {
 }
 
 // ---- RunVexilon ---------------------------------------------------------------------------
-
-struct Dialog {
-  std::string caption;
-  std::string text;
-};
-
-// Watches, from a thread of its own, for dialog boxes ("#32770") while it lives: reads the
-// caption and the text of each one that shows and dismisses it with OK, so that a box the
-// DLL shows on the test's thread can never hang the test.
-class DialogWatcher {
- public:
-  DialogWatcher() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
-  }
-  ~DialogWatcher() { Stop(); }
-  DialogWatcher(const DialogWatcher&) = delete;
-  DialogWatcher& operator=(const DialogWatcher&) = delete;
-
-  // Stops watching; the dialogs seen are then stable.
-  const std::vector<Dialog>& Stop() {
-    if (thread_ != nullptr) {
-      SetEvent(stop_);
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      CloseHandle(stop_);
-      thread_ = nullptr;
-    }
-    return seen_;
-  }
-
- private:
-  static DWORD WINAPI Watch(void* parameter) {
-    auto* self = static_cast<DialogWatcher*>(parameter);
-    HWND dismissed = nullptr;
-    while (WaitForSingleObject(self->stop_, 10) == WAIT_TIMEOUT) {
-      HWND box = FindWindowA("#32770", nullptr);
-      if (box == nullptr || box == dismissed || !IsWindowVisible(box)) continue;
-      char caption[256] = {};
-      char text[512] = {};
-      GetWindowTextA(box, caption, sizeof caption);
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-      self->seen_.push_back({caption, text});
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-      dismissed = box;
-    }
-    return 0;
-  }
-
-  HANDLE stop_;
-  HANDLE thread_;
-  std::vector<Dialog> seen_;
-};
 
 // A top-level window of the test's own, to hold the foreground before a call.
 class OwnWindow {

@@ -419,6 +419,17 @@ const Row kRows[] = {
      {{"program", "nothing at"},
       {"program", "Cannot access Vexilon at"},
       {"program", "\\missing' does not exist."}}},
+    // Nothing installed, so no program file to register: the fix says what the path must be
+    // (tests/system/test_hostile.cpp runs the command the doctor gives once one is installed).
+    {"a program path without a folder",
+     [](Scene& scene) { scene.Register("Vexilon.exe %1"); },
+     kExitFailed,
+     {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", nullptr},
+     {{"registration", "the registered program path has no folder from a drive or a share "
+                       "('Vexilon.exe')"},
+      {"registration", "Register in place of 'Vexilon.exe' the full path of the program file"},
+      {"program", "Cannot access Vexilon at Vexilon.exe."},
+      {"running-copy", "RunVexilon would start nothing, since 'Vexilon.exe' is no full path"}}},
     {"a registration that expands to more than 511 characters",
      [](Scene& scene) {
        scene.SetEnvironment("VEXILON_DOCTOR_PAD", std::string(500, 'p'));
@@ -855,23 +866,17 @@ void ExpectMentions(const std::vector<Reported>& checks, const std::vector<Menti
   }
 }
 
-// Runs the commands at a command prompt as a user pastes them there: Wine's cmd.exe reading
-// them from its input, lines ending in CR LF, and a last "exit". The commands are UTF-8;
-// the prompt reads the ANSI code page, as the text form prints them.
-void RunAtPrompt(const std::vector<std::string>& commands, const std::string& inputFile) {
+// Runs the commands at a command prompt as a user pastes them there, one line each
+// (systemtest::RunAtCommandPrompt). The commands are UTF-8; the prompt reads the ANSI code
+// page, as the text form prints them.
+void RunAtPrompt(const std::vector<std::string>& commands, const std::string& scratch) {
   std::string typed;
   for (const std::string& command : commands) {
-    typed += systemtest::Narrow(systemtest::Widen(command, CP_UTF8)) + "\r\n";
+    if (!typed.empty()) typed += "\r\n";
+    typed += systemtest::Narrow(systemtest::Widen(command, CP_UTF8));
   }
-  typed += "exit\r\n";
-  ASSERT_TRUE(systemtest::WriteWholeFile(inputFile, typed));
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE input = CreateFileA(inputFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(input, INVALID_HANDLE_VALUE);
-  const Outcome prompt = RunProgram("cmd.exe", input);
-  CloseHandle(input);
-  EXPECT_EQ(prompt.exitCode, 0u) << prompt.output;
+  std::string output;
+  EXPECT_EQ(systemtest::RunAtCommandPrompt(typed, scratch, &output), 0) << output;
 }
 
 // The stand-ins running now: none that the doctor started may be left.
@@ -935,7 +940,7 @@ void CheckRow(const Row& row, bool textForm) {
     EXPECT_TRUE(row.afterFixes.empty()) << "no command to run";
     return;
   }
-  RunAtPrompt(commands, scene.Scratch() + "prompt.txt");
+  RunAtPrompt(commands, scene.Scratch());
   // The user's environment reaches the programs started after a new sign-in.
   const bool environmentSet = std::any_of(
       commands.begin(), commands.end(),

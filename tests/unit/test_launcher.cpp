@@ -55,12 +55,12 @@ TEST(Launcher, StartsTheRegisteredProgramShownWithoutParameters) {
   // A start that fails is silent just the same.
   for (const std::intptr_t shellResult : {std::intptr_t{42}, std::intptr_t{2}}) {
     fake::World world;
-    world.SetRegistration("\"C:\\Program Files\\Vexilon\\Vexilon.exe\" \"%1\"");
+    world.SetRegistration("C:\\Program Files\\Vexilon\\Vexilon.exe \"%1\"");
     world.shellResult = shellResult;
     RunVexilon();
     ASSERT_EQ(world.shellStarts.size(), 1u) << shellResult;
     const fake::ShellStart& start = world.shellStarts[0];
-    EXPECT_EQ(start.file, "\"C:\\Program Files\\Vexilon\\Vexilon.exe") << shellResult;
+    EXPECT_EQ(start.file, "C:\\Program Files\\Vexilon\\Vexilon.exe") << shellResult;
     EXPECT_EQ(start.parameters, "") << shellResult;
     EXPECT_FALSE(start.directoryIsNull) << shellResult;
     EXPECT_EQ(start.directory, "") << shellResult;
@@ -68,6 +68,23 @@ TEST(Launcher, StartsTheRegisteredProgramShownWithoutParameters) {
     EXPECT_TRUE(world.messageBoxes.empty()) << shellResult;
     EXPECT_EQ(world.CountOf(fake::Op::VersionResourceSize), 0) << "the version is not read";
     EXPECT_EQ(world.Held(), "") << shellResult;
+  }
+}
+
+// The shell would look such a path up in the current folder and the search path: nothing is
+// started, and, as for a failed start, nothing is said.
+TEST(Launcher, StartsNothingForAPathThatIsNotAFullPath) {
+  for (const char* commandLine :
+       {"Vexilon.exe %1", "app\\Vexilon.exe \"%1\"", ".\\Vexilon.exe", "C:Vexilon.exe %1",
+        "\"C:\\Program Files\\Vexilon\\Vexilon.exe\" \"%1\""}) {
+    fake::World world;
+    world.SetRegistration(commandLine);
+    world.AddProgram("Vexilon.exe", 0x0409, 1252, "3.10");
+    RunVexilon();
+    EXPECT_TRUE(world.shellStarts.empty()) << commandLine;
+    EXPECT_TRUE(world.messageBoxes.empty()) << commandLine;
+    EXPECT_EQ(world.CountOf(fake::Op::PathExists), 0) << commandLine;
+    EXPECT_EQ(world.Held(), "") << commandLine;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
@@ -33,6 +34,36 @@ struct TrimCase {
   const char* commandLine;
   const char* path;
 };
+
+// A full path names a drive's root or a share; every other path is looked up relative to
+// a folder that the one who wrote the registration did not choose.
+TEST(Locator, TellsAFullPathFromOneLookedUpElsewhere) {
+  const std::pair<const char*, bool> cases[] = {
+      {"C:\\Vexilon\\Vexilon.exe", true},
+      {"c:\\Vexilon.exe", true},
+      {"Z:/Vexilon/Vexilon.exe", true},  // Windows takes a slash for a backslash
+      {"\\\\server\\share\\Vexilon.exe", true},
+      {"//server/share/Vexilon.exe", true},
+      {"\\\\?\\C:\\Vexilon\\Vexilon.exe", true},
+      {"Vexilon.exe", false},
+      {"app\\Vexilon.exe", false},
+      {".\\Vexilon.exe", false},
+      {"..\\Vexilon\\Vexilon.exe", false},
+      {"C:Vexilon.exe", false},
+      {"C:", false},
+      {"\\Vexilon\\Vexilon.exe", false},
+      {"\\\\server", false},
+      {"\\\\server\\", false},
+      {"\\\\\\share\\Vexilon.exe", false},
+      {"\"C:\\Vexilon\\Vexilon.exe", false},
+      {" C:\\Vexilon\\Vexilon.exe", false},
+      {"1:\\Vexilon.exe", false},
+      {"", false},
+  };
+  for (const auto& [path, full] : cases) {
+    EXPECT_EQ(application::IsFullyQualifiedPath(path), full) << path;
+  }
+}
 
 TEST(Locator, CutsTheRegisteredCommandLineAfterItsLastExe) {
   const TrimCase cases[] = {

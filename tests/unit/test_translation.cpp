@@ -15,6 +15,7 @@
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
 #include "fake_platform/fault_sweep.h"
+#include "fake_platform/version_tree.h"
 #include "support/poisoned_request.h"
 #include "translation/transmission_file.h"
 
@@ -292,6 +293,14 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
   auto version = [](const char* text) {
     return [text](Scene& s) { s.Install(std::string(text)); };
   };
+  // Registered by a path that is not a full path, and a program of that name where the
+  // system would look for it (the current folder, the search path): never looked at.
+  auto plantedAs = [](const char* path) {
+    return [path](Scene& s) {
+      s.world.SetRegistration(std::string(path) + " \"%1\"");
+      s.world.AddProgram(path, kEnglish, kWesternEurope, "3.10");
+    };
+  };
   auto shellAnswers = [](std::intptr_t result) {
     return [result](Scene& s) {
       s.Install();
@@ -322,6 +331,17 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
          s.world.SetRegistration(std::string("\"") + kProgram + "\" \"%1\"");
        },
        NoAccess(std::string("\"") + kProgram), false},
+      {"a bare program name", plantedAs("Vexilon.exe"), NoAccess("Vexilon.exe"), false},
+      {"a path relative to the current folder", plantedAs("app\\Vexilon.exe"),
+       NoAccess("app\\Vexilon.exe"), false},
+      {"a path relative to the current folder of a drive", plantedAs("C:Vexilon.exe"),
+       NoAccess("C:Vexilon.exe"), false},
+      {"a damaged version resource: its root claims more than the resource holds",
+       [](Scene& s) {
+         s.Install();
+         fake::PatchWord(s.world.versionResources[kProgram].block, 0, 0xFFFF);
+       },
+       NotFound(kProgram), false},
       {"an expandable registration: the message names the expanded path",
        [](Scene& s) {
          s.world.environment["ProgramFiles"] = "C:\\Program Files";
@@ -345,6 +365,21 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
     EXPECT_EQ(scene.world.pauses, 0u);
     EXPECT_EQ(scene.world.tempFilesCreated.size(), 1u);
     EXPECT_EQ(scene.world.Held(), "");
+  }
+}
+
+// Such a path would be looked up in the current folder and the search path: neither the
+// version probe nor the existence test looks at a file by it.
+TEST(Translation, LooksAtNoFileByAPathThatIsNotAFullPath) {
+  for (const char* path : {"Vexilon.exe", "app\\Vexilon.exe", "C:Vexilon.exe"}) {
+    Scene scene;
+    scene.world.SetRegistration(std::string(path) + " %1");
+    scene.world.AddProgram(path, kEnglish, kWesternEurope, "3.10");
+    scene.Run();
+    EXPECT_EQ(scene.world.CountOf(Op::VersionResourceSize), 0) << path;
+    for (const std::string& looked : scene.world.CallsOf(Op::PathExists)) {
+      EXPECT_NE(looked, path);
+    }
   }
 }
 

@@ -120,8 +120,8 @@ Check CheckDll(const Findings& findings);
 // the DLL takes from it.
 Check CheckRegistration(const Findings& findings);
 // The program file at the program path: kind, version, and whether a translation asks it.
-// Needs GetVexilonPath (a DLL without it takes no path). Without a path, its fix is the
-// registration's.
+// Needs GetVexilonPath (a DLL without it takes no path). Without a path, or with one that is
+// not a full path (which the DLL never looks up), its fix is the registration's.
 std::optional<Check> CheckProgram(const Findings& findings, const Check& registration);
 // A running copy's main window, and what RunVexilon would do: without one, whether the
 // program stays up when started (findings.startProbe). Its fixes for a program path that
@@ -174,7 +174,8 @@ std::string DescribeProposal(const RegistrationProposal& proposal);
 // looks for.
 std::vector<std::string> InstallationFolderPrograms();
 
-// Whether a file (not a folder) is at path (ANSI).
+// Whether a file (not a folder) is at path (ANSI), a full path (IsFullyQualifiedPath): any
+// other names no file, as for the DLL, and nothing is looked up in the current folder.
 bool IsFile(const char* path);
 
 // What the folder of path (ANSI) is to it, in UTF-8: "the folder 'C:\Vexilon' does not
@@ -253,6 +254,10 @@ std::string CommandLineArgument(const std::string& text);
 
 // "FileVersion '3.10' (string table 040904e4)", or what is missing, in UTF-8.
 std::string DescribeFileVersion(const application::ProgramVersion& version);
+
+// Which length of a damaged version block is wrong, and by how much: "its root's length,
+// 65535 bytes, is more than the 1524 read".
+std::string DescribeDamage(const application::BlockCheck& block);
 
 // ---- Output -----------------------------------------------------------------------------
 

@@ -122,6 +122,15 @@ std::optional<Check> CheckProgram(const Findings& findings, const Check& registr
   translation::Refusal refusal = {translation::Refusal::Reason::NoAccess, application::kNoVersion,
                                   path};
   const bool asked = translation::MayTranslate(findings.version.version, path, &refusal);
+  if (!application::IsFullyQualifiedPath(path)) {  // never looked up: the registration's fault
+    check.status = Status::Fail;
+    check.found = "nothing at '" + shown +
+                  "' for the DLL, which looks for the program by its full path only; " +
+                  RefusalAnswer(refusal);
+    check.fix = registration.fix;
+    check.command = registration.command;
+    return check;
+  }
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     const bool folder = attributes != INVALID_FILE_ATTRIBUTES;
@@ -167,7 +176,10 @@ std::optional<Check> CheckProgram(const Findings& findings, const Check& registr
       break;
   }
 
-  check.found += ", " + DescribeFileVersion(findings.version);
+  const bool damaged = findings.version.status == application::VersionStatus::Damaged;
+  check.found += damaged ? ", the program's version resource is damaged: " +
+                               DescribeDamage(findings.version.block)
+                         : ", " + DescribeFileVersion(findings.version);
   if (asked) {
     check.found += Format(": above %s, so the DLL asks it to translate", GateText().c_str());
     return check;
@@ -175,7 +187,10 @@ std::optional<Check> CheckProgram(const Findings& findings, const Check& registr
   check.found += "; " + RefusalAnswer(refusal);
   if (check.status == Status::Fail) return check;
   check.status = Status::Fail;
-  check.fix = refusal.reason != translation::Refusal::Reason::OldVersion
+  check.fix = damaged ? "Reinstall Vexilon: '" + shown +
+                            "' is damaged, and the DLL reads no version from a version resource "
+                            "whose lengths do not hold together."
+              : refusal.reason != translation::Refusal::Reason::OldVersion
                   ? "Reinstall Vexilon: the DLL reads no version from '" + shown +
                         "', and asks only versions above " + GateText() + " to translate."
                   : "Install a version of Vexilon above " + GateText() + ": the DLL does not ask " +
@@ -200,6 +215,14 @@ Check CheckRunningCopy(const Findings& findings, const Check& registration,
       return check;
     }
     const std::string path = FromAnsi(findings.location.path);
+    if (!application::IsFullyQualifiedPath(findings.location.path)) {
+      check.status = Status::Warn;
+      check.found += ": RunVexilon would start nothing, since '" + path +
+                     "' is no full path, and say nothing";
+      check.fix = registration.fix;
+      check.command = registration.command;
+      return check;
+    }
     if (!findings.startProbe) {
       check.status = Status::Warn;
       check.found += ": RunVexilon would try to start '" + path +

@@ -107,9 +107,53 @@ void ExplainLoadFailure(Check& check, const DllLoad& dll) {
 
 }  // namespace
 
+std::string DescribeDamage(const application::BlockCheck& block) {
+  using application::BlockFault;
+  const unsigned at = block.offset;
+  const unsigned claimed = block.claimed;
+  const unsigned room = block.room;
+  switch (block.fault) {
+    case BlockFault::None:
+      break;
+    case BlockFault::ShorterThanHeader:
+      return Format("its %u bytes are fewer than the %u of its root's header", room, claimed);
+    case BlockFault::RootLength:
+      return claimed > room
+                 ? Format("its root's length, %u bytes, is more than the %u bytes read", claimed,
+                          room)
+                 : Format("its root's length, %u bytes, is less than its header", claimed);
+    case BlockFault::ChildLength:
+      return claimed > room ? Format(
+                                  "the length of the node at byte %u, %u bytes, is more than "
+                                  "the %u left in the node around it",
+                                  at, claimed, room)
+                            : Format(
+                                  "the length of the node at byte %u, %u bytes, is less than "
+                                  "its header",
+                                  at, claimed);
+    case BlockFault::KeyUnterminated:
+      return Format(
+          "the name of the node at byte %u does not end within the node's length, "
+          "%u bytes",
+          at, claimed);
+    case BlockFault::ValueLength:
+      return Format(
+          "the length of the value of the node at byte %u, %u bytes, is more than the "
+          "%u left in the node",
+          at, claimed, room);
+    case BlockFault::TooDeep:
+      return Format("the node at byte %u has children %u levels deep, more than %u", at, claimed,
+                    room);
+  }
+  return "no fault";
+}
+
 std::string DescribeFileVersion(const application::ProgramVersion& version) {
   using application::VersionStatus;
   if (version.status == VersionStatus::NoResource) return "no version resource";
+  if (version.status == VersionStatus::Damaged) {
+    return "a damaged version resource (" + DescribeDamage(version.block) + ")";
+  }
   if (version.status == VersionStatus::NoTranslation) {
     return "a version resource without a translation entry";
   }

@@ -196,6 +196,7 @@ std::string Unquoted(const std::string& commandLine) {
 }
 
 bool IsFile(const char* path) {
+  if (!application::IsFullyQualifiedPath(path)) return false;  // never looked up
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
@@ -269,10 +270,13 @@ RegistrationProposal ProposeRegistration(const Findings& findings) {
   for (const std::string& program : InstallationFolderPrograms()) {
     choose(Proposal(Basis::InstallationFolder, program));
   }
-  // Leading nowhere, the registration in use with its form mended still mends the form.
+  // Leading nowhere, the registration in use with its form mended still mends the form;
+  // not a path without a folder, which stays a path the DLL never takes.
   if (chosen.basis == Basis::None && !pathPart.empty()) {
     const RegistrationProposal mended = Proposal(Basis::InUse, pathPart);
-    if (Fits(mended)) chosen = mended;
+    const bool folderless = !application::IsFullyQualifiedPath(mended.path.c_str()) &&
+                            VariablesIn(mended.path).empty();
+    if (Fits(mended) && !folderless) chosen = mended;
   }
   if (chosen.basis == Basis::None) return chosen;
 

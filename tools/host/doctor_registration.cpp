@@ -1,6 +1,7 @@
 // vexhost doctor: the application's shell registration, as the registry holds it and as
 // the DLL reads it.
 #include <cstring>
+#include <optional>
 
 #include "doctor.h"
 #include "translation/messages.h"
@@ -74,13 +75,40 @@ const RegistrationProposal* ReachingProposal(const Findings& findings) {
 
 // What a fix says when nothing registers the program and no program file is where an
 // installer puts it.
-std::string InstallLead(const char* what) {
+// Where an installer puts the program: "'C:\Program Files\Vexilon\Vexilon.exe', ...".
+std::string InstallationPlaces() {
   std::string places;
   for (const std::string& program : InstallationFolderPrograms()) {
     places += (places.empty() ? "'" : ", '") + FromAnsi(program.c_str()) + "'";
   }
+  return places.empty() ? "any program folder" : places;
+}
+
+std::string InstallLead(const char* what) {
   return Format("Install Vexilon, whose installer %s; no program file is at %s.", what,
-                places.empty() ? "any program folder" : places.c_str());
+                InstallationPlaces().c_str());
+}
+
+// The program path of a registration that was found, expanded, without quotation marks and
+// cut after its ".exe", when it is not a full path (IsFullyQualifiedPath); nothing for a
+// full path, or for one that keeps a variable (that is the variables' fault).
+std::optional<std::string> FolderlessPath(const ProgramLocation& location) {
+  char path[application::kProgramPathCapacity] = {};
+  Unquoted(location.expanded).copy(path, sizeof path - 1);
+  application::TrimAfterExe(path);
+  if (application::IsFullyQualifiedPath(path) || !VariablesIn(path).empty()) return std::nullopt;
+  return std::string(path);
+}
+
+// A program path without a folder: the DLL never looks it up. Only a program file found
+// where an installer puts it gives a path to register; without one, what the path must be.
+Fault FolderlessFault(const std::string& path) {
+  return {Status::Fail, "The DLL takes the program by its full path only.",
+          "Register in place of " + Quote(FromAnsi(path.c_str())) +
+              " the full path of the program file where Vexilon is installed, beginning with "
+              "its drive letter, a colon and a backslash, or with the two backslashes of a "
+              "share, and followed by \"%1\" in quotation marks; no program file is at " +
+              InstallationPlaces() + " to register."};
 }
 
 std::string NotInstalledAnswer() {
@@ -176,6 +204,15 @@ void CheckPathTaken(Check& check, const Findings& findings, const ProgramLocatio
   }
   const char* path = location.path;
   AddClause(check.found, "GetVexilonPath gives " + Quote(FromAnsi(path)));
+
+  if (const std::optional<std::string> folderless = FolderlessPath(location)) {
+    AddClause(check.found, "the registered program path has no folder from a drive or a share (" +
+                               Quote(FromAnsi(folderless->c_str())) +
+                               "): Windows would look for it in the current folder and the "
+                               "search path, where anyone may put a program of that name, so the "
+                               "DLL neither reads nor starts it");
+    Report(check, FolderlessFault(*folderless), ReachingProposal(findings));
+  }
 
   if (Unquoted(text) != text) {
     AddClause(check.found, "the program path stands in quotation marks, which the DLL keeps");

@@ -29,6 +29,7 @@ const char versionText[] = "no version resource";
 const char transmissionSection[] = "Vexilon Transmission File";
 
 // Exit codes other than 0.
+const int exitNoWindow = 1;
 const int exitBadArguments = 2;
 const int exitNoTransmissionFile = 3;
 const int exitCannotAnswer = 4;
@@ -74,9 +75,10 @@ const char usageText[] =
     "      translations.log   one line \"<pid> <transmission file>\" appended\r\n"
     "    start.txt and transmission.bin are replaced whole, never half written.\r\n"
     "\r\n"
-    "Exit codes: 0 done; 2 arguments not understood (more than one, or not\r\n"
-    "quoted); 3 transmission file not found, or gone before the answer;\r\n"
-    "4 transmission file not writable.\r\n";
+    "Exit codes: 0 done; 1 no window could be made (under Wine without a\r\n"
+    "display: set the null graphics driver); 2 arguments not understood (more\r\n"
+    "than one, or not quoted); 3 transmission file not found, or gone before\r\n"
+    "the answer; 4 transmission file not writable.\r\n";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -367,19 +369,19 @@ int runMainWindow(HINSTANCE instance, int showCommand) {
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   windowClass.lpszClassName = "VexilonMain";
-  if (!RegisterClassA(&windowClass)) return 1;
+  if (!RegisterClassA(&windowClass)) return exitNoWindow;
 
   HWND window =
       CreateWindowExA(0, "VexilonMain", "Vexilon stand-in", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                       CW_USEDEFAULT, 480, 240, nullptr, nullptr, instance, nullptr);
-  if (!window) return 1;
+  if (!window) return exitNoWindow;
   ShowWindow(window, showCommand);
   UpdateWindow(window);
 
   MSG message;
   BOOL got;
   while ((got = GetMessageA(&message, nullptr, 0, 0)) != 0) {
-    if (got == -1) return 1;
+    if (got == -1) return exitNoWindow;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
