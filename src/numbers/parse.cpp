@@ -79,7 +79,7 @@ std::uint64_t AppendDigits(const char*& p, Reach reach, std::uint64_t value) {
 // "E", an optional sign, digits) when it has digits; false when there is no digit before
 // the exponent.
 template <class Reach>
-bool ReadDecimal(const char* p, Reach reach, DecimalText* text) {
+[[gnu::always_inline]] inline bool ReadDecimal(const char* p, Reach reach, DecimalText* text) {
   text->integer = p;
   text->digits = AppendDigits(p, reach, 0);
   text->endInteger = p;
@@ -118,7 +118,9 @@ bool ReadDecimal(const char* p, Reach reach, DecimalText* text) {
 // count, the first 19 significant digits and their power of ten as its tokenizer makes
 // them; then the Eisel-Lemire step, the error bound of a truncated mantissa, and the
 // comparison with every digit.
-Binary64 RoundedLongOrClose(const DecimalText& text) {
+//
+// Taken by value, so that the common path keeps the text's pieces in registers.
+[[gnu::noinline]] Binary64 RoundedLongOrClose(DecimalText text) {
   using Format = fast_float::binary_format<double>;
   fast_float::parsed_number_string number;
   number.valid = true;
@@ -173,7 +175,7 @@ Binary64 RoundedLongOrClose(const DecimalText& text) {
 // leaves open, and numbers of more than 19 digits, take fast_float's longer steps. Not
 // fast_float's Clinger fast path: that multiplies or divides in floating point, and its
 // rounding follows the FPU's precision and rounding mode.
-Binary64 RoundedMagnitude(const DecimalText& text) {
+[[gnu::always_inline]] inline Binary64 RoundedMagnitude(DecimalText text) {
   using Format = fast_float::binary_format<double>;
   const std::int64_t digitCount =
       (text.endInteger - text.integer) + (text.endFraction - text.fraction);
