@@ -61,6 +61,21 @@ struct DecimalText {
   std::int64_t written;     // the written exponent
 };
 
+// On x64 the common path runs fastest as one function: the tokenizer and the rounding step
+// inlined into the parse, the text's pieces handed over by value, so that they stay in
+// registers, and the long and close cases out of line. With the eight registers of 32-bit
+// x86 the pieces are spilled either way, and the parse runs faster with the rounding step
+// called and the pieces handed over in memory.
+#if defined(__x86_64__)
+#define VX_COMMON_PATH [[gnu::always_inline]] inline
+#define VX_OUT_OF_LINE [[gnu::noinline]]
+using DecimalTextArgument = DecimalText;
+#else
+#define VX_COMMON_PATH
+#define VX_OUT_OF_LINE
+using DecimalTextArgument = const DecimalText&;
+#endif
+
 // Appends the digits at p to value (as value * 10 + digit each), and moves p past them.
 template <class Reach>
 std::uint64_t AppendDigits(const char*& p, Reach reach, std::uint64_t value) {
@@ -79,7 +94,7 @@ std::uint64_t AppendDigits(const char*& p, Reach reach, std::uint64_t value) {
 // "E", an optional sign, digits) when it has digits; false when there is no digit before
 // the exponent.
 template <class Reach>
-[[gnu::always_inline]] inline bool ReadDecimal(const char* p, Reach reach, DecimalText* text) {
+VX_COMMON_PATH bool ReadDecimal(const char* p, Reach reach, DecimalText* text) {
   text->integer = p;
   text->digits = AppendDigits(p, reach, 0);
   text->endInteger = p;
@@ -118,9 +133,7 @@ template <class Reach>
 // count, the first 19 significant digits and their power of ten as its tokenizer makes
 // them; then the Eisel-Lemire step, the error bound of a truncated mantissa, and the
 // comparison with every digit.
-//
-// Taken by value, so that the common path keeps the text's pieces in registers.
-[[gnu::noinline]] Binary64 RoundedLongOrClose(DecimalText text) {
+VX_OUT_OF_LINE Binary64 RoundedLongOrClose(DecimalTextArgument text) {
   using Format = fast_float::binary_format<double>;
   fast_float::parsed_number_string number;
   number.valid = true;
@@ -175,7 +188,7 @@ template <class Reach>
 // leaves open, and numbers of more than 19 digits, take fast_float's longer steps. Not
 // fast_float's Clinger fast path: that multiplies or divides in floating point, and its
 // rounding follows the FPU's precision and rounding mode.
-[[gnu::always_inline]] inline Binary64 RoundedMagnitude(DecimalText text) {
+VX_COMMON_PATH Binary64 RoundedMagnitude(DecimalTextArgument text) {
   using Format = fast_float::binary_format<double>;
   const std::int64_t digitCount =
       (text.endInteger - text.integer) + (text.endFraction - text.fraction);
