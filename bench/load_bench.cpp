@@ -53,8 +53,9 @@ int main() {
   std::printf("== load, median of %d interleaved rounds\n", kRounds);
   const double dllMedian = bench::Median(dll);
   const double emptyMedian = bench::Median(empty);
-  return bench::Report("LoadLibraryA+FreeLibrary", dllMedian, "us", "runtime-free empty DLL", emptyMedian,
-                       dllMedian / emptyMedian, bench::Goal::AtMost, kRatioTarget, "ratio")
+  return bench::Report("LoadLibraryA+FreeLibrary", dllMedian, "us", "runtime-free empty DLL",
+                       emptyMedian, dllMedian / emptyMedian, bench::Goal::AtMost, kRatioTarget,
+                       "ratio")
              ? 0
              : 1;
 }

@@ -124,7 +124,8 @@ WaitCpu FullWait(HANDLE job, Translate translate, const std::string& document) {
   const double jobAfter = JobSeconds(job);
   const double serverAfter = ServerSeconds();
   // A job that keeps no times (or none at all) leaves this process's own.
-  cpu.tree = jobBefore >= 0 && jobAfter > jobBefore ? jobAfter - jobBefore : OwnSeconds() - ownBefore;
+  cpu.tree =
+      jobBefore >= 0 && jobAfter > jobBefore ? jobAfter - jobBefore : OwnSeconds() - ownBefore;
   cpu.server = serverBefore >= 0 && serverAfter >= 0 ? serverAfter - serverBefore : -1;
   cpu.ended = support::FieldText(request.ErrorMessage);
   return cpu;
@@ -192,11 +193,17 @@ int main() {
   const bool serverCounted = dllWait.server >= 0 && referenceWait.server >= 0;
   const double dllCpu = dllWait.tree + (serverCounted ? dllWait.server : 0);
   const double referenceCpu = referenceWait.tree + (serverCounted ? referenceWait.server : 0);
-  std::printf("full wait: DLL %.1f s wall, %.0f ms process tree + %.0f ms wineserver; "
-              "reference %.1f s wall, %.0f ms + %.0f ms%s\n",
-              dllWait.wall, dllWait.tree * 1e3, dllWait.server * 1e3, referenceWait.wall,
-              referenceWait.tree * 1e3, referenceWait.server * 1e3,
-              serverCounted ? "" : " (wineserver not counted: VEXILON_BENCH_SERVER_STAT unset)");
+  if (serverCounted) {
+    std::printf(
+        "full wait: DLL %.1f s wall, %.0f ms process tree + %.0f ms wineserver; "
+        "reference %.1f s wall, %.0f ms + %.0f ms\n",
+        dllWait.wall, dllWait.tree * 1e3, dllWait.server * 1e3, referenceWait.wall,
+        referenceWait.tree * 1e3, referenceWait.server * 1e3);
+  } else {
+    std::printf(
+        "full wait: wineserver not counted (VEXILON_BENCH_SERVER_STAT unset or "
+        "unreadable): the figure cannot meet its target\n");
+  }
   met = bench::Report("full wait, CPU (tree and server)", dllCpu * 1e3, "ms", "inline calls' wait",
                       referenceCpu * 1e3, dllCpu / referenceCpu, bench::Goal::AtMost,
                       kWaitCpuTarget, "ratio") &&
