@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kDataBytes = 256u << 20;
 constexpr int kRounds = 5;
-constexpr double kThroughputTarget = 0.9;
+constexpr double kThroughputTarget = 0.95;
 
 // One plain write of count bytes to a new temporary file; the seconds it took.
 double PlainWriteSeconds(const unsigned char* bytes, std::uint32_t count) {

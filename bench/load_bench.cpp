@@ -1,8 +1,9 @@
 // LoadLibraryA + FreeLibrary of VexilonDll.dll, by name as the host loads it (scripts/bench
-// puts the shipped DLL beside this program), against the same for an empty DLL made with
-// the toolchain's defaults (its C runtime start-up included), the two interleaved round by
-// round. The system DLLs either imports are kept
-// loaded by this program, as they are in any host, so the figure is the DLL's own.
+// puts the shipped DLL beside this program, stripped), against the same for an empty DLL
+// linked as VexilonDll.dll is (no C runtime, the same system DLLs imported; stripped too),
+// the two interleaved round by round: what is left is what the DLL's own size, sections,
+// relocations and entry routine cost. The system DLLs both import are kept loaded by this
+// program, as they are in any host.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kRounds = 2000;
 constexpr int kWarmUp = 50;
 
-constexpr double kRatioTarget = 1.0;  // no slower than the empty DLL
+constexpr double kRatioTarget = 1.05;
 
 // One LoadLibraryA + FreeLibrary of name, in microseconds; negative when it did not load.
 double LoadMicroseconds(const char* name) {
@@ -52,8 +53,9 @@ int main() {
   std::printf("== load, median of %d interleaved rounds\n", kRounds);
   const double dllMedian = bench::Median(dll);
   const double emptyMedian = bench::Median(empty);
-  return bench::Report("LoadLibraryA+FreeLibrary", dllMedian, "us", "empty DLL", emptyMedian,
-                       dllMedian / emptyMedian, bench::Goal::AtMost, kRatioTarget, "ratio")
+  return bench::Report("LoadLibraryA+FreeLibrary", dllMedian, "us", "runtime-free empty DLL",
+                       emptyMedian, dllMedian / emptyMedian, bench::Goal::AtMost, kRatioTarget,
+                       "ratio")
              ? 0
              : 1;
 }

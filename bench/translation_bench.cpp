@@ -1,12 +1,18 @@
 // The translation round trip under Wine against the stand-in application answering at
 // once: GetVexilonTranslation against a reference that makes the same required Windows
 // calls inline (translation_reference.c), interleaved round by round in this one process
-// with the same stand-in; the median of the rounds' ratios is what the DLL adds. Then the
-// CPU time this process uses while a translation waits its full 30 seconds for an
-// application that never answers.
+// with the same stand-in; the median of the rounds' ratios is what the DLL adds. Then a
+// full wait of each, 30 seconds for an application that never answers: the CPU of the
+// process tree (this process and the stand-in it starts, counted by a job object) and of
+// the wineserver, which answers every poll's file access, against the same for the
+// reference's wait. scripts/bench names the wineserver's /proc stat file in
+// VEXILON_BENCH_SERVER_STAT (as a Windows path) and its clock ticks per second in
+// VEXILON_BENCH_CLOCK_TICKS; without them the server's share is left out, and said so.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +27,7 @@ namespace {
 constexpr int kWarmUp = 3;
 constexpr int kRounds = 40;
 constexpr double kRatioTarget = 1.05;
-constexpr double kWaitCpuTargetPercent = 2.0;
+constexpr double kWaitCpuTarget = 1.05;  // the DLL's full wait against the reference's
 constexpr char kCommandKey[] = "Vexilon Sign\\shell\\open\\command";
 constexpr char kApplicationKey[] = "Vexilon Sign";
 constexpr char kStandinName[] = "vexilon-standin.exe";
@@ -56,6 +62,74 @@ class Registration {
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 };
+
+// The wineserver's CPU seconds so far (user and system), read from its /proc stat file:
+// the 14th and 15th fields, the first after the command's closing parenthesis being the
+// third. Negative when it cannot be read.
+double ServerSeconds() {
+  const char* path = std::getenv("VEXILON_BENCH_SERVER_STAT");
+  const char* ticks = std::getenv("VEXILON_BENCH_CLOCK_TICKS");
+  if (path == nullptr || ticks == nullptr || std::atof(ticks) <= 0) return -1;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return -1;
+  char text[1024];
+  const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+  std::fclose(file);
+  text[length] = '\0';
+  const char* p = std::strrchr(text, ')');
+  if (p == nullptr) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                  &system) != 2) {
+    return -1;
+  }
+  return static_cast<double>(user + system) / std::atof(ticks);
+}
+
+// The CPU seconds of every process in the job so far, those ended included.
+double JobSeconds(HANDLE job) {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                 nullptr)) {
+    return -1;
+  }
+  return static_cast<double>(info.TotalUserTime.QuadPart + info.TotalKernelTime.QuadPart) * 1e-7;
+}
+
+// This process's CPU seconds so far.
+double OwnSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  return FileTimeSeconds(kernel) + FileTimeSeconds(user);
+}
+
+struct WaitCpu {
+  double tree = 0;    // this process and its children
+  double server = 0;  // the wineserver; negative when not counted
+  double wall = 0;
+  std::string ended;  // the error message the wait ended with
+};
+
+// One full wait of translate: the application started never answers.
+template <class Translate>
+WaitCpu FullWait(HANDLE job, Translate translate, const std::string& document) {
+  WaitCpu cpu;
+  TranslationRequest request = support::PoisonedRequest(document);
+  const double jobBefore = JobSeconds(job);
+  const double ownBefore = OwnSeconds();
+  const double serverBefore = ServerSeconds();
+  const auto start = bench::Clock::now();
+  translate(&request);
+  cpu.wall = bench::SecondsSince(start);
+  const double jobAfter = JobSeconds(job);
+  const double serverAfter = ServerSeconds();
+  // A job that keeps no times (or none at all) leaves this process's own.
+  cpu.tree =
+      jobBefore >= 0 && jobAfter > jobBefore ? jobAfter - jobBefore : OwnSeconds() - ownBefore;
+  cpu.server = serverBefore >= 0 && serverAfter >= 0 ? serverAfter - serverBefore : -1;
+  cpu.ended = support::FieldText(request.ErrorMessage);
+  return cpu;
+}
 
 }  // namespace
 
@@ -109,23 +183,34 @@ int main() {
                            bench::Goal::AtMost, kRatioTarget, "median ratio") &&
              failed == 0;
 
-  // A full wait: the application never answers, the DLL polls 3000 times.
+  // A full wait of each: the application never answers, each polls 3000 times.
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job != nullptr) AssignProcessToJobObject(job, GetCurrentProcess());
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", "never");
-  FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelBefore, &userBefore);
-  TranslationRequest request = support::PoisonedRequest(document);
-  const auto start = bench::Clock::now();
-  translate(&request);
-  const double wall = bench::SecondsSince(start);
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelAfter, &userAfter);
+  const WaitCpu dllWait = FullWait(job, translate, document);
+  const WaitCpu referenceWait = FullWait(job, ReferenceTranslation, document);
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", nullptr);
-  const double cpu = (FileTimeSeconds(kernelAfter) - FileTimeSeconds(kernelBefore)) +
-                     (FileTimeSeconds(userAfter) - FileTimeSeconds(userBefore));
-  met = bench::Report("full wait, CPU of the caller", cpu * 1e3, "ms", "wall time", wall * 1e3,
-                      100.0 * cpu / wall, bench::Goal::AtMost, kWaitCpuTargetPercent,
-                      "% of one core") &&
-        met;
-  std::printf("(the full wait ended with: %s)\n", support::FieldText(request.ErrorMessage).c_str());
+  const bool serverCounted = dllWait.server >= 0 && referenceWait.server >= 0;
+  const double dllCpu = dllWait.tree + (serverCounted ? dllWait.server : 0);
+  const double referenceCpu = referenceWait.tree + (serverCounted ? referenceWait.server : 0);
+  if (serverCounted) {
+    std::printf(
+        "full wait: DLL %.1f s wall, %.0f ms process tree + %.0f ms wineserver; "
+        "reference %.1f s wall, %.0f ms + %.0f ms\n",
+        dllWait.wall, dllWait.tree * 1e3, dllWait.server * 1e3, referenceWait.wall,
+        referenceWait.tree * 1e3, referenceWait.server * 1e3);
+  } else {
+    std::printf(
+        "full wait: wineserver not counted (VEXILON_BENCH_SERVER_STAT unset or "
+        "unreadable): the figure cannot meet its target\n");
+  }
+  met = bench::Report("full wait, CPU (tree and server)", dllCpu * 1e3, "ms", "inline calls' wait",
+                      referenceCpu * 1e3, dllCpu / referenceCpu, bench::Goal::AtMost,
+                      kWaitCpuTarget, "ratio") &&
+        serverCounted && met;
+  std::printf("(the full waits ended with: %s | %s; %.2f%% of one core)\n", dllWait.ended.c_str(),
+              referenceWait.ended.c_str(), 100.0 * dllCpu / dllWait.wall);
+  if (job != nullptr) CloseHandle(job);
 
   DeleteFileA(document.c_str());
   DeleteFileA(output.c_str());

@@ -34,7 +34,7 @@ extern "C" int VXAPI GetVexilonTranslation(TranslationRequest* request) {
 extern "C" int VXAPI vxAtoI(const char* text) { return numbers::ParseInteger(text); }
 
 extern "C" VX_RETURNS_DOUBLE double VXAPI vxAtoF(const char* text) {
-  return numbers::ReturnedDouble(numbers::ParseDecimal(text, SIZE_MAX));
+  return numbers::ReturnedDouble(numbers::ParseDecimal(text));
 }
 
 extern "C" int VXAPI GetVexilonClipboardDataToSignFile(const unsigned int* format, char* fileName) {

@@ -71,13 +71,31 @@ Extended ToExtended(Binary64 value);
 // double flags a denormal operand and loading an extended value never does. (The DLL
 // makes no NaN.) On x64 it is XMM0, which a move from a general register fills with the
 // bits as they are: no MXCSR setting applies to it and nothing is raised or flagged.
+//
+// On 32-bit x86 the double's eight bytes are written with one store, so that fldl's
+// eight-byte load takes them straight from it. Written as two 32-bit halves, as the
+// compiler writes a 64-bit integer, they could not be forwarded to the load, which would
+// wait for both to reach the cache (some 5 ns a call). The i686's one integer instruction
+// that writes eight bytes at once is cmpxchg8b: it stores ECX:EBX when EDX:EAX equals the
+// slot, so EDX:EAX is first read from the slot; should that read not match, the failed
+// compare leaves the slot's bytes in EDX:EAX and the second attempt stores. It locks
+// nothing (the slot is this thread's stack) and touches no floating-point state.
 VX_RETURNS_DOUBLE inline double ReturnedDouble(Binary64 bits) {
   double value;
 #if defined(__i386__)
   constexpr Binary64 kExponentField = Binary64{0x7FF} << 52;
   const bool subnormal = (bits & kExponentField) == 0 && (bits << 1) != 0;
   if (!subnormal) {
-    __asm__("fldl %1" : "=t"(value) : "m"(bits));
+    Binary64 slot;
+    __asm__(
+        "movl %[slot], %%eax\n\t"
+        "movl 4+%[slot], %%edx\n"
+        "1:\tcmpxchg8b %[slot]\n\t"
+        "jne 1b\n\t"
+        "fldl %[slot]"
+        : [slot] "=m"(slot), "=t"(value)
+        : "b"(static_cast<std::uint32_t>(bits)), "c"(static_cast<std::uint32_t>(bits >> 32))
+        : "eax", "edx", "cc");
   } else {
     const Extended image = ToExtended(bits);
     __asm__("fldt %1" : "=t"(value) : "m"(image));

@@ -250,10 +250,14 @@ std::vector<unsigned char> CountedBlock(const std::string& data) {
 }
 
 std::vector<unsigned char> CountedBlock(const std::string& data, std::uint32_t count) {
-  std::vector<unsigned char> block = {
-      static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
-      static_cast<unsigned char>(count >> 16), static_cast<unsigned char>(count >> 24)};
-  block.insert(block.end(), data.begin(), data.end());
+  // The count, little-endian, then the bytes: the block sized once (GCC 12 at -O3 takes
+  // the growth of a four-byte vector by insert for a write past its end).
+  constexpr std::size_t kCountBytes = 4;
+  std::vector<unsigned char> block(kCountBytes + data.size());
+  for (std::size_t i = 0; i < kCountBytes; ++i) {
+    block[i] = static_cast<unsigned char>(count >> (8 * i));
+  }
+  std::memcpy(block.data() + kCountBytes, data.data(), data.size());
   return block;
 }
 

@@ -419,6 +419,47 @@ TEST(Numbers, ParseThroughTheExports) {
   EXPECT_EQ(atof("0.1"), 0.1);
 }
 
+// Each text's terminator is the last readable byte, the page after it without access:
+// vxAtoF reads nothing beyond the terminator, wherever in a number the text ends.
+TEST(Numbers, AtoFReadsNoByteBeyondTheTerminator) {
+  LoadedDll dll;
+  auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");
+  ASSERT_NE(atof, nullptr);
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const SIZE_T page = system.dwPageSize;
+  char* const pages =
+      static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_NE(pages, nullptr);
+  DWORD previous = 0;
+  ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
+  const struct {
+    const char* text;
+    double expected;
+  } cases[] = {
+      {"", 0.0},
+      {"-", 0.0},
+      {"5.", 5.0},
+      {"12.5", 12.5},
+      {"12345678", 12345678.0},
+      {"0.12345678", 0.12345678},
+      {"12345678.12345678", 12345678.12345678},
+      {"1e", 1.0},
+      {"1e+", 1.0},
+      {"1E-5", 1e-5},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"0.000000000000000000000000000000000001", 1e-36},
+      {"9007199254740993.00000000000000000001", 9007199254740994.0},
+  };
+  for (const auto& c : cases) {
+    const std::size_t size = std::strlen(c.text) + 1;
+    char* const at = pages + page - size;
+    std::memcpy(at, c.text, size);
+    EXPECT_EQ(atof(at), c.expected) << c.text;
+  }
+  VirtualFree(pages, 0, MEM_RELEASE);
+}
+
 TEST(Numbers, IgnoreAGermanLocaleSetByTheHost) {
   LoadedDll dll;
   auto atof = dll.Export<PFN_vxAtoF>("vxAtoF");

@@ -1,6 +1,8 @@
 // vxAtoI and vxAtoF: the C library's atol and atof, locale-independent and defined for
 // every text.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -141,6 +143,75 @@ TEST(AtoF, GivesTheTabledBitsOfTheFloatingPointStateTests) {
   for (const fpucases::DecimalCase& c : fpucases::kDecimalCases) {
     EXPECT_EQ(numbers::BitsAt(std::strtod(c.text, nullptr)), c.bits) << c.text;
     EXPECT_EQ(numbers::BitsAt(vxAtoF(c.text)), c.bits) << c.text;
+  }
+}
+
+// Bytes placed so that the last of them is the last readable byte: the page after them is
+// mapped without access, and a read of one byte more faults.
+class TextAtPageEnd {
+ public:
+  TextAtPageEnd()
+      : page_(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
+        base_(static_cast<char*>(
+            mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+    if (base_ == MAP_FAILED || mprotect(base_ + page_, page_, PROT_NONE) != 0) std::abort();
+  }
+  ~TextAtPageEnd() { munmap(base_, 2 * page_); }
+  TextAtPageEnd(const TextAtPageEnd&) = delete;
+  TextAtPageEnd& operator=(const TextAtPageEnd&) = delete;
+
+  const char* Place(const std::string& bytes) {
+    char* at = base_ + page_ - bytes.size();
+    std::memcpy(at, bytes.data(), bytes.size());
+    return at;
+  }
+
+ private:
+  std::size_t page_;
+  char* base_;
+};
+
+// Texts that end where the parse must stop: in a digit run of each length around eight,
+// in an exponent, after a full stop, in more than 19 digits (read again for the rounding)
+// and in a halfway case that only every digit settles.
+TEST(ParseDecimal, ReadsNoByteBeyondTheTextsEnd) {
+  const char* const texts[] = {"",
+                               "-",
+                               "  ",
+                               ".",
+                               "7",
+                               "5.",
+                               ".5",
+                               "12.5",
+                               "1234567",
+                               "12345678",
+                               "123456789",
+                               "0.1234567",
+                               "0.12345678",
+                               "0.123456789",
+                               "1234.5678",
+                               "12345678.12345678",
+                               "1e",
+                               "1e+",
+                               "1E-5",
+                               "1e400",
+                               "3.25e0012",
+                               "123456789012345678901234567890",
+                               "0.000000000000000000000000000000000001",
+                               "0000000000000000000000000000.000",
+                               "9007199254740993",
+                               "9007199254740993.00000000000000000001",
+                               "9007199254740992.99999999999999999999e0",
+                               "2.4703282292062327e-324"};
+  TextAtPageEnd guarded;
+  for (const char* text : texts) {
+    const numbers::Binary64 expected = numbers::BitsAt(std::strtod(text, nullptr));
+    const std::string terminated(text, std::strlen(text) + 1);
+    EXPECT_EQ(numbers::BitsAt(vxAtoF(guarded.Place(terminated))), expected) << text;
+    EXPECT_EQ(numbers::ParseDecimal(guarded.Place(terminated)), expected) << text;
+    const std::string unterminated(text);
+    EXPECT_EQ(numbers::ParseDecimal(guarded.Place(unterminated), unterminated.size()), expected)
+        << text;
   }
 }
 

@@ -54,7 +54,7 @@ Comparison CompareFontBase(PFN_GetBaseVexilonFontNumberForMicroStation fontBase,
 // logic's parse of the same text.
 Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
   const double answered = atof(text);
-  const numbers::Binary64 parsed = numbers::ParseDecimal(text, SIZE_MAX);
+  const numbers::Binary64 parsed = numbers::ParseDecimal(text);
   double expected;
   std::memcpy(&expected, &parsed, sizeof expected);
   return {"vxAtoF('" + FromAnsi(text) + "')", NumberText(answered), NumberText(expected),
