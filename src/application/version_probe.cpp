@@ -48,6 +48,17 @@ ProgramVersion ProbeVersion(const char* path) {
   found.text[0] = '\0';
   // Any other path would be looked up in the current folder, among others.
   if (!IsFullyQualifiedPath(path)) return found;
+  // The system's reader believes the file's resource directory: it sees no file whose
+  // directory does not hold together.
+  found.image = CheckProgramImage(path);
+  if (found.image.kind == ImageKind::Unreadable) return found;
+  if (found.image.kind == ImageKind::Pe) {
+    if (!found.image.Sound()) {
+      found.status = VersionStatus::Damaged;
+      return found;
+    }
+    if (found.image.versions == 0) return found;
+  }
   std::uint32_t handle = 0;
   const std::uint32_t size = VersionResourceSize(path, &handle);
   if (size == 0) return found;

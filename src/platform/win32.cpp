@@ -126,6 +126,23 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
 
 bool CloseFile(FileHandle file) { return CloseHandle(file) != 0; }
 
+FileHandle OpenFileForReading(const char* name) {
+  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool ReadFromFile(FileHandle file, std::uint32_t offset, void* buffer, std::uint32_t count,
+                  std::uint32_t* read) {
+  // The offset goes in the OVERLAPPED structure, which a file opened for synchronous access
+  // also takes: one call, no file position to set first.
+  OVERLAPPED at = {};
+  at.Offset = offset;
+  DWORD done = 0;
+  const BOOL ok = ReadFile(file, buffer, count, &done, &at);
+  *read = ok ? done : 0;
+  return ok != 0;
+}
+
 bool WriteProfileText(const char* section, const char* key, const char* value, const char* file) {
   return WritePrivateProfileStringA(section, key, value, file) != 0;
 }
