@@ -131,8 +131,12 @@ FileHandle OpenFileForReading(const char* name) {
                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool ReadFromFile(FileHandle file, std::uint32_t offset, void* buffer, std::uint32_t count,
-                  std::uint32_t* read) {
+// General registers only: zeroing the OVERLAPPED structure would otherwise compile to SSE
+// stores on x64, and the DLL's code uses no floating-point registers but where it must.
+__attribute__((target("general-regs-only"))) bool ReadFromFile(FileHandle file,
+                                                               std::uint32_t offset, void* buffer,
+                                                               std::uint32_t count,
+                                                               std::uint32_t* read) {
   // The offset goes in the OVERLAPPED structure, which a file opened for synchronous access
   // also takes: one call, no file position to set first.
   OVERLAPPED at = {};
