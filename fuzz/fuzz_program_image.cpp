@@ -2,8 +2,8 @@
 // input itself (first byte even), or a small sound PE image with the input's patches
 // (first byte odd: PE32+ with bit 1, the count of languages from bits 2 and 3, then
 // three bytes a patch: an offset into the image, 16 bits, and the byte to put there). The
-// check gives a defined answer, closes the file, and a version it finds sound lies inside
-// the file; ProbeVersion asks the system for nothing a damaged image holds.
+// check gives a defined answer, and a version it finds sound lies inside the file; ProbeVersion
+// asks the system for nothing a damaged image holds.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@
 #include "check.h"
 #include "fake_platform/fake_platform.h"
 #include "fake_platform/pe_image.h"
+#include "platform/guards.h"
 
 namespace {
 
@@ -43,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fake::World world;
   world.AddProgram(kProgram, 0x0409, 1252, "3.10");
   world.files[kProgram] = file;
-  const application::ImageCheck check = application::CheckProgramImage(kProgram);
-  Require(world.Held().empty(), "the check left the file open", input);
+  application::ImageCheck check;
+  {
+    const platform::UniqueFile opened(platform::OpenFileForReading(kProgram));
+    check = application::CheckProgramImage(opened.Get());
+  }
+  Require(world.Held().empty(), "the check left something held", input);
   if (check.kind == application::ImageKind::Pe && check.Sound() && check.versions > 0) {
     Require(check.versions <= application::kMostVersionEntries, "too many versions", input);
     Require(check.dataSize > 0 &&

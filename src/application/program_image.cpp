@@ -74,20 +74,19 @@ const Section* SectionHolding(const Section* sections, std::uint32_t count, std:
 
 class ImageReader {
  public:
-  explicit ImageReader(const char* path) : file_(platform::OpenFileForReading(path)) {}
-  bool IsOpen() const { return file_.IsOpen(); }
+  explicit ImageReader(FileHandle file) : file_(file) {}
 
   // Whether all count bytes at offset were read.
   bool Read(std::uint64_t offset, void* buffer, std::uint32_t count) const {
     if (offset + count > UINT32_MAX) return false;
     std::uint32_t read = 0;
-    return platform::ReadFromFile(file_.Get(), static_cast<std::uint32_t>(offset), buffer, count,
+    return platform::ReadFromFile(file_, static_cast<std::uint32_t>(offset), buffer, count,
                                   &read) &&
            read == count;
   }
   // Reads up to count bytes from the start: whether the file could be read.
   bool ReadSome(void* buffer, std::uint32_t count, std::uint32_t* read) const {
-    return platform::ReadFromFile(file_.Get(), 0, buffer, count, read);
+    return platform::ReadFromFile(file_, 0, buffer, count, read);
   }
   // Whether the file holds [offset, offset + size).
   bool Holds(std::uint64_t offset, std::uint32_t size) const {
@@ -96,7 +95,7 @@ class ImageReader {
   }
 
  private:
-  platform::UniqueFile file_;
+  FileHandle file_;
 };
 
 // The walk from the resource directory to the version resources' data entries.
@@ -234,24 +233,23 @@ ImageCheck Fault(ImageFault fault, std::uint64_t at, std::uint32_t claimed, std:
 
 }  // namespace
 
-ImageCheck CheckProgramImage(const char* path) {
+ImageCheck CheckProgramImage(FileHandle file) {
   ImageCheck check;
-  const ImageReader file(path);
-  if (!file.IsOpen()) return check;
+  const ImageReader image(file);
 
   // A file that cannot be read has no version; one too short for a DOS header is no image.
   unsigned char dos[kDosHeaderSize];
   std::uint32_t read = 0;
-  if (!file.ReadSome(dos, sizeof dos, &read)) return check;
+  if (!image.ReadSome(dos, sizeof dos, &read)) return check;
   check.kind = ImageKind::NotPe;
   if (read < sizeof dos || dos[0] != 'M' || dos[1] != 'Z') return check;
   const std::uint32_t headers = DWord(dos + kNewHeaderField);
   unsigned char nt[kOptionalHeaderStart + kOptionalPrefix];
-  if (!file.Read(headers, nt, 2)) {
+  if (!image.Read(headers, nt, 2)) {
     return Fault(ImageFault::HeaderOffset, kNewHeaderField, headers, 0);
   }
   if (nt[0] != 'P' || nt[1] != 'E') return check;  // 16-bit, or a DOS program
-  if (!file.Read(headers, nt, kOptionalHeaderStart)) {
+  if (!image.Read(headers, nt, kOptionalHeaderStart)) {
     return Fault(ImageFault::HeadersCut, headers, kOptionalHeaderStart, 0);
   }
   if (nt[2] != 0 || nt[3] != 0) return check;
@@ -262,7 +260,7 @@ ImageCheck CheckProgramImage(const char* path) {
   const std::uint32_t optionalRead =
       optionalSize < kOptionalPrefix ? optionalSize : kOptionalPrefix;
   const std::uint64_t optionalAt = static_cast<std::uint64_t>(headers) + kOptionalHeaderStart;
-  if (!file.Read(optionalAt, nt + kOptionalHeaderStart, optionalRead)) {
+  if (!image.Read(optionalAt, nt + kOptionalHeaderStart, optionalRead)) {
     return Fault(ImageFault::HeadersCut, headers + kOptionalSizeField, optionalSize, 0);
   }
   const unsigned char* optional = nt + kOptionalHeaderStart;
@@ -295,7 +293,7 @@ ImageCheck CheckProgramImage(const char* path) {
     check.kind = ImageKind::Unreadable;
     return check;
   }
-  if (!file.Read(tableStart, raw, tableSize)) {
+  if (!image.Read(tableStart, raw, tableSize)) {
     return Fault(ImageFault::SectionTable, tableStart, sectionCount, 0);
   }
   for (std::uint32_t i = 0; i < sectionCount; ++i) {
@@ -313,10 +311,11 @@ ImageCheck CheckProgramImage(const char* path) {
       holder == nullptr ? 0
                         : static_cast<std::uint64_t>(holder->raw) + (resources - holder->address);
   const std::uint32_t room = holder == nullptr ? 0 : holder->extent - (resources - holder->address);
-  if (holder == nullptr || !file.Holds(start, room)) {
+  if (holder == nullptr || !image.Holds(start, room)) {
     return Fault(ImageFault::ResourceDirectory, optionalAt + tableAt, resources, 0);
   }
-  ResourceWalk(file, sections, sectionCount, static_cast<std::uint32_t>(start), room, &check).Run();
+  ResourceWalk(image, sections, sectionCount, static_cast<std::uint32_t>(start), room, &check)
+      .Run();
   return check;
 }
 

@@ -8,11 +8,13 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace application {
 
 // What kind of file the check found.
 enum class ImageKind {
-  Unreadable,  // the file could not be opened or read
+  Unreadable,  // the file could not be read
   NotPe,       // no PE image (too short for a DOS header, no "MZ", or a 16-bit NE/LE file, ...)
   Pe,          // a PE image: the check below applies
 };
@@ -58,15 +60,15 @@ struct ImageCheck {
   bool Sound() const { return fault == ImageFault::None; }
 };
 
-// Checks the path from the PE headers of the file at path to every version resource in
-// it: the DOS header and its offset of the PE headers within the file, the file and
-// optional headers, the section table, the resource table's address inside one section's
-// data, the resource directory (type 16, each name under it, each language under each
-// name) with every entry count and offset inside that section, and each data entry's
-// address and size inside one section's data, all of it present in the file. A section's
+// Checks the path from the PE headers of the file (opened with OpenFileForReading; the
+// caller closes it) to every version resource in it: the DOS header and its offset of the PE
+// headers within the file, the file and optional headers, the section table, the resource table's
+// address inside one section's data, the resource directory (type 16, each name under it, each
+// language under each name) with every entry count and offset inside that section, and each data
+// entry's address and size inside one section's data, all of it present in the file. A section's
 // data is the part of it that the file holds and the image maps: its raw size, cut to its
 // virtual size when that is given. Reads the file through the platform, a few small
 // pieces, never more than a directory's entries or the section table at once.
-ImageCheck CheckProgramImage(const char* path);
+ImageCheck CheckProgramImage(platform::FileHandle file);
 
 }  // namespace application

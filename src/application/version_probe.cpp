@@ -49,8 +49,12 @@ ProgramVersion ProbeVersion(const char* path) {
   // Any other path would be looked up in the current folder, among others.
   if (!IsFullyQualifiedPath(path)) return found;
   // The system's reader believes the file's resource directory: it sees no file whose
-  // directory does not hold together.
-  found.image = CheckProgramImage(path);
+  // directory does not hold together. The file stays open, shared for reading only, until
+  // the system has read it: nobody writes, renames or replaces it between the check and
+  // the system's read.
+  const UniqueFile held(OpenFileForReading(path));
+  if (!held.IsOpen()) return found;
+  found.image = CheckProgramImage(held.Get());
   if (found.image.kind == ImageKind::Unreadable) return found;
   if (found.image.kind == ImageKind::Pe) {
     if (!found.image.Sound()) {

@@ -125,8 +125,10 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
 // Returns true when closed.
 bool CloseFile(FileHandle file);
 
-// Opens the existing file name for reading, sharing it with every other reader and writer.
-// Returns kInvalidFile on failure; an opened file is closed with CloseFile.
+// Opens the existing file name for reading, sharing it with other readers only: while it
+// is open nobody can write, rename or delete the file, and a file that another holds open
+// for writing is not opened. Returns kInvalidFile on failure; an opened file is closed with
+// CloseFile.
 FileHandle OpenFileForReading(const char* name);
 
 // Reads up to count bytes at offset from the start of the file, without moving or using a

@@ -127,8 +127,8 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
 bool CloseFile(FileHandle file) { return CloseHandle(file) != 0; }
 
 FileHandle OpenFileForReading(const char* name) {
-  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // General registers only: zeroing the OVERLAPPED structure would otherwise compile to SSE

@@ -10,6 +10,7 @@
 #include "fake_platform/fake_platform.h"
 #include "fake_platform/pe_image.h"
 #include "fake_platform/version_tree.h"
+#include "platform/guards.h"
 
 namespace {
 
@@ -26,8 +27,12 @@ const std::string kData(0x40, 'v');
 ImageCheck CheckBytes(const std::string& bytes) {
   fake::World world;
   world.files[kProgram] = bytes;
-  const ImageCheck check = application::CheckProgramImage(kProgram);
-  EXPECT_EQ(world.Held(), "") << "the file is closed again";
+  ImageCheck check;
+  {
+    const platform::UniqueFile file(platform::OpenFileForReading(kProgram));
+    check = application::CheckProgramImage(file.Get());
+  }
+  EXPECT_EQ(world.Held(), "") << "nothing held but the file";
   return check;
 }
 
@@ -170,12 +175,7 @@ TEST(ProgramImage, EveryNumberOnThePathToTheVersionIsCheckedAgainstTheFile) {
   }
 }
 
-TEST(ProgramImage, AFileThatCannotBeReadIsNoImage) {
-  fake::World world;
-  EXPECT_EQ(application::CheckProgramImage(kProgram).kind, ImageKind::Unreadable) << "no file";
-  world.files[kProgram] = "";
-  EXPECT_EQ(application::CheckProgramImage(kProgram).kind, ImageKind::Unreadable) << "empty";
-}
+TEST(ProgramImage, AnEmptyFileIsNoImage) { EXPECT_EQ(CheckBytes("").kind, ImageKind::Unreadable); }
 
 // The probe asks the system for the version only of a sound image, or of a file that is no
 // image; a damaged one has version 1.0 and the system never sees it.
@@ -194,12 +194,14 @@ TEST(ProgramImage, TheSystemReadsTheVersionOfSoundImagesOnly) {
       {"a 16-bit program", "MZ", application::VersionStatus::Read},
       {"the data entry outside the image", outside, application::VersionStatus::Damaged},
       {"an image without a version resource", noVersion, application::VersionStatus::NoResource},
+      {"no file", "", application::VersionStatus::NoResource},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fake::World world;
     world.AddProgram(kProgram, 0x0409, 1252, "3.10");
     world.files[kProgram] = c.file;
+    if (c.file.empty()) world.files.erase(kProgram);  // no file at all
     const application::ProgramVersion found = application::ProbeVersion(kProgram);
     EXPECT_EQ(found.status, c.status);
     const bool read = c.status == application::VersionStatus::Read;
