@@ -99,7 +99,9 @@ std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capa
   // Exact means that the spelling reads back as the same characters. Tested by reading it
   // back rather than with WC_NO_BEST_FIT_CHARS and a used-default flag, which
   // WideCharToMultiByte refuses for the UTF-8 code page that Windows 10 offers as the ANSI one.
-  const int length = lstrlenW(AsWindows(text));
+  // Counted here, never past the longest text taken, rather than with lstrlenW.
+  int length = 0;
+  while (length < static_cast<int>(kWidePathCapacity) && text[length] != 0) ++length;
   if (length >= static_cast<int>(kWidePathCapacity)) return 0;
   const int written = WideCharToMultiByte(CP_ACP, 0, AsWindows(text), length + 1, buffer,
                                           static_cast<int>(capacity), nullptr, nullptr);
