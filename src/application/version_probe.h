@@ -78,9 +78,10 @@ constexpr char kNotAsciiCharacter = '?';
 // read; nor is a file that cannot be opened. A PE image's path to its version resources is
 // checked first (CheckProgramImage): the system is asked only for a resource whose every
 // offset, address and size lies inside the file and its sections; a file that is no PE
-// image goes to the system as it is. The block is read whole and its tree checked
-// (CheckVersionBlock) before any value is taken from it. A damaged image or block has no
-// version. Takes one heap block for the resource and releases it before returning.
+// image goes to the system as it is. The file is held open, shared for reading only, from
+// the check until the system has read it (so a file another holds open for writing has
+// no version). The block is read whole and its tree checked (CheckVersionBlock) before
+// any value is taken from it. A damaged image or block has no version. Takes one heap block for the resource and releases it before returning.
 ProgramVersion ProbeVersion(const char* path);
 
 }  // namespace application
