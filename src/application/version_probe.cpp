@@ -48,6 +48,21 @@ ProgramVersion ProbeVersion(const char* path) {
   found.text[0] = '\0';
   // Any other path would be looked up in the current folder, among others.
   if (!IsFullyQualifiedPath(path)) return found;
+  // The system's reader believes the file's resource directory: it sees no file whose
+  // directory does not hold together. The file stays open, shared for reading only, until
+  // the system has read it: nobody writes, renames or replaces it between the check and
+  // the system's read.
+  const UniqueFile held(OpenFileForReading(path));
+  if (!held.IsOpen()) return found;
+  found.image = CheckProgramImage(held.Get());
+  if (found.image.kind == ImageKind::Unreadable) return found;
+  if (found.image.kind == ImageKind::Pe) {
+    if (!found.image.Sound()) {
+      found.status = VersionStatus::Damaged;
+      return found;
+    }
+    if (found.image.versions == 0) return found;
+  }
   std::uint32_t handle = 0;
   const std::uint32_t size = VersionResourceSize(path, &handle);
   if (size == 0) return found;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "numbers/float_bits.h"
+#include "program_image.h"
 #include "version_block.h"
 
 namespace application {
@@ -36,7 +37,8 @@ void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
 enum class VersionStatus {
   NoResource,     // no file, no version resource, it cannot be read, or the path is not a
                   // full path (IsFullyQualifiedPath), and then no file was looked at
-  Damaged,        // the version block's tree does not hold together (CheckVersionBlock)
+  Damaged,        // the PE image's path to its version resource (CheckProgramImage) or
+                  // the version block's tree (CheckVersionBlock) does not hold together
   NoTranslation,  // no translation entry of kTranslationEntrySize bytes or more
   NoText,         // the string table the entry names has no "FileVersion"
   Read,           // the "FileVersion" text was read and parsed
@@ -50,6 +52,9 @@ constexpr std::size_t kVersionTextCapacity = 64;
 // status is Read, and may be kNoVersion then too (a text that reads 1.0).
 struct ProgramVersion {
   VersionStatus status = VersionStatus::NoResource;
+  // The check of the program file's image, made before the system is asked for the
+  // resource; on Damaged with a fault in it, the damage is there and block is unchecked.
+  ImageCheck image;
   // From Damaged on: the check of the version block, its layout, and on Damaged its fault.
   BlockCheck block;
   std::uint16_t language = 0;  // from NoText on: the first translation entry
@@ -70,9 +75,13 @@ constexpr char kNotAsciiCharacter = '?';
 // The version resource of the program file at path: the first translation entry, its
 // "FileVersion" text, and that text parsed as a decimal number and kept in single
 // precision (the float's bits). A path that is not a full path names no file: nothing is
-// read. The block is read whole and its tree checked (CheckVersionBlock) before any value
-// is taken from it; a damaged one has no version. Takes one heap block for the resource
-// and releases it before returning.
+// read; nor is a file that cannot be opened. A PE image's path to its version resources is
+// checked first (CheckProgramImage): the system is asked only for a resource whose every
+// offset, address and size lies inside the file and its sections; a file that is no PE
+// image goes to the system as it is. The file is held open, shared for reading only, from
+// the check until the system has read it (so a file another holds open for writing has
+// no version). The block is read whole and its tree checked (CheckVersionBlock) before
+// any value is taken from it. A damaged image or block has no version. Takes one heap block for the resource and releases it before returning.
 ProgramVersion ProbeVersion(const char* path);
 
 }  // namespace application

@@ -56,7 +56,7 @@ class LockedMemory {
   void* data_;
 };
 
-// Owns a file handle opened for writing; holds kInvalidFile when the open failed.
+// Owns an opened file handle; holds kInvalidFile when the open failed.
 class UniqueFile {
  public:
   explicit UniqueFile(FileHandle file) : file_(file) {}

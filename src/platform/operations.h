@@ -26,6 +26,8 @@
   X(OpenFileForWriting, true)     \
   X(WriteToFile, true)            \
   X(CloseFile, false)             \
+  X(OpenFileForReading, true)     \
+  X(ReadFromFile, true)           \
   X(WriteProfileText, true)       \
   X(ReadProfileText, true)        \
   X(ExpandEnvironmentText, true)  \

@@ -125,6 +125,18 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
 // Returns true when closed.
 bool CloseFile(FileHandle file);
 
+// Opens the existing file name for reading, sharing it with other readers only: while it
+// is open nobody can write, rename or delete the file, and a file that another holds open
+// for writing is not opened. Returns kInvalidFile on failure; an opened file is closed with
+// CloseFile.
+FileHandle OpenFileForReading(const char* name);
+
+// Reads up to count bytes at offset from the start of the file, without moving or using a
+// file position; *read receives the count read, fewer at the file's end. Returns true on
+// success; false also when offset lies at or past the end.
+bool ReadFromFile(FileHandle file, std::uint32_t offset, void* buffer, std::uint32_t count,
+                  std::uint32_t* read);
+
 // ---- Profile (INI) files -----------------------------------------------------------------
 
 // Sets key in section of file; a null value removes the key. A file named without a

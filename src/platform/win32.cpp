@@ -99,7 +99,9 @@ std::uint32_t SpellInAnsi(const WideChar* text, char* buffer, std::uint32_t capa
   // Exact means that the spelling reads back as the same characters. Tested by reading it
   // back rather than with WC_NO_BEST_FIT_CHARS and a used-default flag, which
   // WideCharToMultiByte refuses for the UTF-8 code page that Windows 10 offers as the ANSI one.
-  const int length = lstrlenW(AsWindows(text));
+  // Counted here, never past the longest text taken, rather than with lstrlenW.
+  int length = 0;
+  while (length < static_cast<int>(kWidePathCapacity) && text[length] != 0) ++length;
   if (length >= static_cast<int>(kWidePathCapacity)) return 0;
   const int written = WideCharToMultiByte(CP_ACP, 0, AsWindows(text), length + 1, buffer,
                                           static_cast<int>(capacity), nullptr, nullptr);
@@ -125,6 +127,27 @@ bool WriteToFile(FileHandle file, const void* bytes, std::uint32_t count, std::u
 }
 
 bool CloseFile(FileHandle file) { return CloseHandle(file) != 0; }
+
+FileHandle OpenFileForReading(const char* name) {
+  return CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// General registers only: zeroing the OVERLAPPED structure would otherwise compile to SSE
+// stores on x64, and the DLL's code uses no floating-point registers but where it must.
+__attribute__((target("general-regs-only"))) bool ReadFromFile(FileHandle file,
+                                                               std::uint32_t offset, void* buffer,
+                                                               std::uint32_t count,
+                                                               std::uint32_t* read) {
+  // The offset goes in the OVERLAPPED structure, which a file opened for synchronous access
+  // also takes: one call, no file position to set first.
+  OVERLAPPED at = {};
+  at.Offset = offset;
+  DWORD done = 0;
+  const BOOL ok = ReadFile(file, buffer, count, &done, &at);
+  *read = ok ? done : 0;
+  return ok != 0;
+}
 
 bool WriteProfileText(const char* section, const char* key, const char* value, const char* file) {
   return WritePrivateProfileStringA(section, key, value, file) != 0;

@@ -116,6 +116,14 @@ std::vector<Row> MakeRows() {
           .Calls({WriteFile("<dir>\\out.bin", {"x"})}, "opened; 1 1; closed 1; \"x\""),
       Row("WriteFileInAMissingFolder")
           .Calls({WriteFile("<dir>\\missing\\out.bin", {"x"})}, "not opened"),
+      Row("ReadFileAtOffsetsUpToItsEnd")
+          .File("in.bin", "abcdef")
+          .Calls({ReadFileAt("<dir>\\in.bin", {{2, 3}, {0, 1}, {4, 10}, {6, 1}, {100, 4}})},
+                 "opened; 1 3 \"cde\"; 1 1 \"a\"; 1 2 \"ef\"; 0 0 \"\"; 0 0 \"\"; closed 1"),
+      Row("ReadFileOfNoFile")
+          .File("sub\\", "")
+          .Calls({ReadFileAt("<dir>\\none.bin", {{0, 1}}), ReadFileAt("<dir>\\sub", {{0, 1}})},
+                 "not opened; not opened"),
 
       // ---- Short names ----
       Row("ShortPathOfAShortFolderAndFile")

@@ -50,6 +50,7 @@ enum class Call {
   ShortPath,
   Spell,
   WriteFile,
+  ReadFileAt,
   WriteProfile,
   ReadProfile,
   Expand,
@@ -67,6 +68,7 @@ struct Step {
   std::u16string wide;               // a wide path or text
   std::uint32_t capacity = 0;        // of the buffer, in bytes or characters
   std::vector<std::string> chunks;   // what WriteFile writes, one call each
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // ReadFileAt's offsets, counts
 };
 
 // Opens subKey of root for reading, reads its default value into a buffer of capacity bytes,
@@ -90,6 +92,9 @@ Step Spell(std::u16string text, std::uint32_t capacity);
 // Opens path for writing, writes each chunk, closes: "not opened", or "opened", then
 // "<ok> <written>" for each chunk, "closed <ok>" and the file's bytes.
 Step WriteFile(std::string path, std::vector<std::string> chunks);
+// Opens path for reading, reads count bytes at each offset, closes: "not opened", or
+// "opened", then "<ok> <read>" and the bytes read in quotes for each read, "closed <ok>".
+Step ReadFileAt(std::string path, std::vector<std::pair<std::uint32_t, std::uint32_t>> reads);
 // "1" or "0".
 Step WriteProfile(std::string file, std::string section, std::string key,
                   std::optional<std::string> value);

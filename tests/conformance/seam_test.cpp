@@ -81,6 +81,13 @@ Step WriteFile(std::string path, std::vector<std::string> chunks) {
   return step;
 }
 
+Step ReadFileAt(std::string path, std::vector<std::pair<std::uint32_t, std::uint32_t>> reads) {
+  Step step(Call::ReadFileAt);
+  step.text = std::move(path);
+  step.reads = std::move(reads);
+  return step;
+}
+
 Step WriteProfile(std::string file, std::string section, std::string key,
                   std::optional<std::string> value) {
   return ProfileStep(Call::WriteProfile, std::move(file), std::move(section), std::move(key),
@@ -273,6 +280,8 @@ class StepRunner {
         return Spell(step.wide, step.capacity);
       case Call::WriteFile:
         return WriteFile(InFolder(step.text), step.chunks);
+      case Call::ReadFileAt:
+        return ReadFile(InFolder(step.text), step.reads);
       case Call::WriteProfile:
         return std::to_string(platform::WriteProfileText(step.section.c_str(), step.key.c_str(),
                                                          step.value ? step.value->c_str() : nullptr,
@@ -361,6 +370,21 @@ class StepRunner {
     out += "; closed " + std::to_string(platform::CloseFile(file));
     const std::optional<std::string> bytes = world_.FileBytes(path);
     return out + "; " + (bytes ? Quoted(*bytes) : "missing");
+  }
+
+  std::string ReadFile(const std::string& path,
+                       const std::vector<std::pair<std::uint32_t, std::uint32_t>>& reads) {
+    const platform::FileHandle file = platform::OpenFileForReading(path.c_str());
+    if (file == platform::kInvalidFile) return "not opened";
+    std::string out = "opened";
+    for (const auto& [offset, count] : reads) {
+      std::vector<char> buffer(count + 1, kPoison);
+      std::uint32_t read = 0xDEAD;
+      const bool ok = platform::ReadFromFile(file, offset, buffer.data(), count, &read);
+      out += "; " + std::to_string(ok) + " " + std::to_string(read) + " " +
+             Quoted(buffer.data(), std::min(read, count));
+    }
+    return out + "; closed " + std::to_string(platform::CloseFile(file));
   }
 
   std::string ReadProfile(const Step& step) {

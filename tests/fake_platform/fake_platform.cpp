@@ -460,10 +460,10 @@ void World::Release(void* block) {
   allocations_.erase(it);
 }
 
-platform::FileHandle World::OpenFile(const std::string& name) {
+platform::FileHandle World::OpenFile(const std::string& name, bool fresh) {
   auto handle = reinterpret_cast<platform::FileHandle>(nextHandle_++);
   openFiles_[handle] = name;
-  files[name].clear();  // created anew
+  if (fresh) files[name].clear();  // created anew
   return handle;
 }
 
@@ -693,6 +693,32 @@ bool CloseFile(FileHandle file) {
   auto& world = Current();
   world.Enter(Op::CloseFile, "");
   return world.CloseFileHandle(file);
+}
+
+FileHandle OpenFileForReading(const char* name) {
+  auto& world = Current();
+  if (world.Enter(Op::OpenFileForReading, Text(name))) return kInvalidFile;
+  if (world.files.count(name) == 0) return kInvalidFile;
+  return world.OpenFile(name, false);
+}
+
+bool ReadFromFile(FileHandle file, std::uint32_t offset, void* buffer, std::uint32_t count,
+                  std::uint32_t* read) {
+  auto& world = Current();
+  *read = 0;
+  if (world.Enter(Op::ReadFromFile, fake::Join(std::to_string(offset), std::to_string(count)))) {
+    return false;
+  }
+  const std::string* name = world.FileOf(file);
+  if (name == nullptr) {
+    world.misuse.push_back("read from a file handle not open");
+    return false;
+  }
+  const std::string& bytes = world.files[*name];
+  if (offset >= bytes.size()) return false;  // as ReadFile at the end of a file
+  *read = static_cast<std::uint32_t>(std::min<std::size_t>(count, bytes.size() - offset));
+  std::memcpy(buffer, bytes.data() + offset, *read);
+  return true;
 }
 
 bool WriteProfileText(const char* section, const char* key, const char* value, const char* file) {

@@ -219,7 +219,8 @@ class World {
   void CloseKey(platform::RegistryKey key);
   void* Allocate(std::size_t size);
   void Release(void* block);
-  platform::FileHandle OpenFile(const std::string& name);
+  // A handle to the file name: created anew (emptied), or, with fresh false, as it is.
+  platform::FileHandle OpenFile(const std::string& name, bool fresh = true);
   const std::string* FileOf(platform::FileHandle file) const;
   bool CloseFileHandle(platform::FileHandle file);
   // The name of a new temporary file, and its unique number.

@@ -264,15 +264,10 @@ class StandinBytes {
   }
   // The file with its resource directory (the optional header's resource table) far past
   // the end of the image.
-  std::string ResourcesOutsideImage() const {
-    const std::size_t optional = DWordAt(kNewHeaderOffset) + kOptionalHeaderOffset;
-    const bool plus = WordAt(optional) == kPe32PlusMagic;
-    const std::size_t table = optional + (plus ? kPe32PlusDirectories : kPe32Directories) +
-                              kResourceDirectory * kDirectorySize;
-    std::string copy = bytes_;
-    for (std::size_t i = 0; i < 4; ++i) copy[table + i] = static_cast<char>(kFarAway >> 8 * i);
-    return copy;
-  }
+  std::string ResourcesOutsideImage() const { return FarAwayAt(ResourceTable()); }
+  // The file with the address in its version resource's data entry far past the end of the
+  // image.
+  std::string VersionDataOutsideImage() const { return FarAwayAt(VersionDataEntry()); }
 
  private:
   // Where the PE header's parts are.
@@ -284,6 +279,48 @@ class StandinBytes {
   static constexpr std::size_t kResourceDirectory = 2;
   static constexpr std::size_t kDirectorySize = 8;
   static constexpr std::uint32_t kFarAway = 0x7FFFFFF0;
+
+  static constexpr std::size_t kSectionHeaderSize = 40;
+  static constexpr std::uint32_t kVersionType = 16;
+  static constexpr std::uint32_t kSubdirectory = 0x80000000u;
+
+  std::string FarAwayAt(std::size_t at) const {
+    std::string copy = bytes_;
+    for (std::size_t i = 0; i < 4; ++i) copy[at + i] = static_cast<char>(kFarAway >> 8 * i);
+    return copy;
+  }
+  std::size_t ResourceTable() const {
+    const std::size_t optional = DWordAt(kNewHeaderOffset) + kOptionalHeaderOffset;
+    const bool plus = WordAt(optional) == kPe32PlusMagic;
+    return optional + (plus ? kPe32PlusDirectories : kPe32Directories) +
+           kResourceDirectory * kDirectorySize;
+  }
+  // Where the data entry of the first version resource lies in the file: from the resource
+  // directory, type 16, its first name, that name's first language.
+  std::size_t VersionDataEntry() const {
+    const std::size_t headers = DWordAt(kNewHeaderOffset);
+    const std::uint32_t address = DWordAt(ResourceTable());
+    const std::size_t sections = headers + kOptionalHeaderOffset + WordAt(headers + 20);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < WordAt(headers + 6); ++i) {
+      const std::size_t section = sections + i * kSectionHeaderSize;
+      const std::uint32_t from = DWordAt(section + 12);
+      if (address >= from && address < from + DWordAt(section + 16)) {
+        start = DWordAt(section + 20) + (address - from);
+      }
+    }
+    EXPECT_NE(start, 0u) << "the resource section";
+    const auto firstEntry = [this, start](std::size_t directory, std::uint32_t id) {
+      const std::size_t count = WordAt(start + directory + 12) + WordAt(start + directory + 14);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = start + directory + 16 + 8 * i;
+        if (id == 0 || DWordAt(entry) == id) return DWordAt(entry + 4) & ~kSubdirectory;
+      }
+      ADD_FAILURE() << "no resource entry " << id;
+      return std::uint32_t{0};
+    };
+    return start + firstEntry(firstEntry(firstEntry(0, kVersionType), 0), 0);
+  }
 
   std::uint32_t WordAt(std::size_t at) const {
     return static_cast<unsigned char>(bytes_[at]) |
@@ -330,7 +367,10 @@ TEST_F(HostileInstallation, ALyingVersionResourceTakesNeitherTheHostNorTheDoctor
        {kDamaged, "the length of the value of the node at byte", ", 256 bytes, is more than"}},
       {"the resource directory pointing outside the image",
        standin.ResourcesOutsideImage(),
-       {"no version resource"}},
+       {kDamaged, "the address of its resource directory at byte", "0x7FFFFFF0, lies in no"}},
+      {"the version's data entry pointing outside the image",
+       standin.VersionDataOutsideImage(),
+       {kDamaged, "its data entry at byte", "at address 0x7FFFFFF0, outside the program's"}},
   };
   const ScratchDirectory scratch;
   for (const DamageCase& c : cases) {

@@ -97,7 +97,8 @@ TEST(VersionProbe, ReadsTheResourceIntoOneBlockOfTheReportedSizeAndAsksNothingEl
   EXPECT_EQ(world.CallsOf(fake::Op::ReadVersionResource),
             std::vector<std::string>{std::string(kProgram) + "|0|" + size});
   EXPECT_EQ(world.CountOf(fake::Op::ReleaseMemory), 1);
-  EXPECT_EQ(world.calls.size(), 4u) << "size, allocation, read, release";
+  EXPECT_EQ(world.calls.size(), 7u)
+      << "the file's first bytes (open, read, close), then size, allocation, read, release";
 }
 
 TEST(VersionProbe, ReadsNoFileAtAPathThatIsNotAFullPath) {

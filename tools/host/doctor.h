@@ -256,8 +256,9 @@ std::string CommandLineArgument(const std::string& text);
 std::string DescribeFileVersion(const application::ProgramVersion& version);
 
 // Which length of a damaged version block is wrong, and by how much: "its root's length,
-// 65535 bytes, is more than the 1524 read".
-std::string DescribeDamage(const application::BlockCheck& block);
+// 65535 bytes, is more than the 1524 read"; or which number on the program file's path to
+// its version resource is: "its data entry ... points outside the program's sections".
+std::string DescribeDamage(const application::ProgramVersion& version);
 
 // ---- Output -----------------------------------------------------------------------------
 

@@ -177,9 +177,9 @@ std::optional<Check> CheckProgram(const Findings& findings, const Check& registr
   }
 
   const bool damaged = findings.version.status == application::VersionStatus::Damaged;
-  check.found += damaged ? ", the program's version resource is damaged: " +
-                               DescribeDamage(findings.version.block)
-                         : ", " + DescribeFileVersion(findings.version);
+  check.found +=
+      damaged ? ", the program's version resource is damaged: " + DescribeDamage(findings.version)
+              : ", " + DescribeFileVersion(findings.version);
   if (asked) {
     check.found += Format(": above %s, so the DLL asks it to translate", GateText().c_str());
     return check;

@@ -105,9 +105,61 @@ void ExplainLoadFailure(Check& check, const DllLoad& dll) {
   }
 }
 
-}  // namespace
+// Which number on the path from the PE headers to the version resource is wrong.
+std::string DescribeImageDamage(const application::ImageCheck& image) {
+  using application::ImageFault;
+  const unsigned at = image.offset;
+  const unsigned claimed = image.claimed;
+  const unsigned room = image.room;
+  switch (image.fault) {
+    case ImageFault::None:
+      break;
+    case ImageFault::HeaderOffset:
+      return Format("the offset of its PE headers, %u (at byte %u), is past the end of the file",
+                    claimed, at);
+    case ImageFault::HeadersCut:
+      return Format("its PE headers at byte %u run past the end of the file", at);
+    case ImageFault::OptionalHeader:
+      return Format(
+          "its optional header at byte %u, %u bytes of kind 0x%X, is too short or of no "
+          "known kind",
+          at, claimed, room);
+    case ImageFault::SectionTable:
+      return room != 0 ? Format("its section count at byte %u, %u, is more than the %u allowed", at,
+                                claimed, room)
+                       : Format(
+                             "its section table at byte %u, %u sections, runs past the end "
+                             "of the file",
+                             at, claimed);
+    case ImageFault::ResourceDirectory:
+      return Format(
+          "the address of its resource directory at byte %u, 0x%X, lies in no section's data "
+          "in the file",
+          at, claimed);
+    case ImageFault::EntryCount:
+      return Format(
+          "the entry count of the resource directory at byte %u, %u, is more than the %u its "
+          "section holds",
+          at, claimed, room);
+    case ImageFault::EntryOffset:
+      return Format(
+          "the resource directory entry at byte %u points to 0x%X, outside the %u bytes of "
+          "its section or at the wrong kind of entry",
+          at, claimed, room);
+    case ImageFault::TooManyVersions:
+      return Format("it has more than %u version resources", room);
+    case ImageFault::DataOutside:
+      return Format(
+          "its data entry at byte %u gives %u bytes at address 0x%X, outside the program's "
+          "sections in the file",
+          at, room, claimed);
+    case ImageFault::DataEmpty:
+      return Format("its data entry at byte %u gives it no bytes", at);
+  }
+  return "no fault";
+}
 
-std::string DescribeDamage(const application::BlockCheck& block) {
+std::string DescribeBlockDamage(const application::BlockCheck& block) {
   using application::BlockFault;
   const unsigned at = block.offset;
   const unsigned claimed = block.claimed;
@@ -148,11 +200,18 @@ std::string DescribeDamage(const application::BlockCheck& block) {
   return "no fault";
 }
 
+}  // namespace
+
+std::string DescribeDamage(const application::ProgramVersion& version) {
+  return version.image.Sound() ? DescribeBlockDamage(version.block)
+                               : DescribeImageDamage(version.image);
+}
+
 std::string DescribeFileVersion(const application::ProgramVersion& version) {
   using application::VersionStatus;
   if (version.status == VersionStatus::NoResource) return "no version resource";
   if (version.status == VersionStatus::Damaged) {
-    return "a damaged version resource (" + DescribeDamage(version.block) + ")";
+    return "a damaged version resource (" + DescribeDamage(version) + ")";
   }
   if (version.status == VersionStatus::NoTranslation) {
     return "a version resource without a translation entry";
