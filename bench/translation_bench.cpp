@@ -2,7 +2,9 @@
 // once: GetVexilonTranslation against a reference that makes the same required Windows
 // calls inline (translation_reference.c), interleaved round by round in this one process
 // with the same stand-in; the median of the rounds' ratios is what the DLL adds. Then a
-// full wait of each, 30 seconds for an application that never answers: the CPU of the
+// full wait of each, twice, in the order DLL, reference, reference, DLL (so that a drift of
+// the machine's speed over the two minutes weighs on both alike), 30 seconds each for an
+// application that never answers: the CPU of the
 // process tree (this process and the stand-in it starts, counted by a job object) and of
 // the wineserver, which answers every poll's file access, against the same for the
 // reference's wait. scripts/bench names the wineserver's /proc stat file in
@@ -131,6 +133,16 @@ WaitCpu FullWait(HANDLE job, Translate translate, const std::string& document) {
   return cpu;
 }
 
+// The two waits of one side as one: their CPU and wall time added up.
+WaitCpu Sum(const WaitCpu& first, const WaitCpu& second) {
+  WaitCpu sum;
+  sum.tree = first.tree + second.tree;
+  sum.server = first.server >= 0 && second.server >= 0 ? first.server + second.server : -1;
+  sum.wall = first.wall + second.wall;
+  sum.ended = first.ended == second.ended ? first.ended : first.ended + " / " + second.ended;
+  return sum;
+}
+
 }  // namespace
 
 int main() {
@@ -183,19 +195,22 @@ int main() {
                            bench::Goal::AtMost, kRatioTarget, "median ratio") &&
              failed == 0;
 
-  // A full wait of each: the application never answers, each polls 3000 times.
+  // Two full waits of each: the application never answers, each wait polls 3000 times.
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (job != nullptr) AssignProcessToJobObject(job, GetCurrentProcess());
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", "never");
-  const WaitCpu dllWait = FullWait(job, translate, document);
-  const WaitCpu referenceWait = FullWait(job, ReferenceTranslation, document);
+  const WaitCpu dllFirst = FullWait(job, translate, document);
+  const WaitCpu referenceFirst = FullWait(job, ReferenceTranslation, document);
+  const WaitCpu referenceSecond = FullWait(job, ReferenceTranslation, document);
+  const WaitCpu dllWait = Sum(dllFirst, FullWait(job, translate, document));
+  const WaitCpu referenceWait = Sum(referenceFirst, referenceSecond);
   SetEnvironmentVariableA("VEXILON_STANDIN_ANSWER", nullptr);
   const bool serverCounted = dllWait.server >= 0 && referenceWait.server >= 0;
   const double dllCpu = dllWait.tree + (serverCounted ? dllWait.server : 0);
   const double referenceCpu = referenceWait.tree + (serverCounted ? referenceWait.server : 0);
   if (serverCounted) {
     std::printf(
-        "full wait: DLL %.1f s wall, %.0f ms process tree + %.0f ms wineserver; "
+        "two full waits: DLL %.1f s wall, %.0f ms process tree + %.0f ms wineserver; "
         "reference %.1f s wall, %.0f ms + %.0f ms\n",
         dllWait.wall, dllWait.tree * 1e3, dllWait.server * 1e3, referenceWait.wall,
         referenceWait.tree * 1e3, referenceWait.server * 1e3);

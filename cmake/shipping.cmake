@@ -30,10 +30,18 @@ find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 # file of its own, and the copy that ships is stripped and points to that file.
 # Each has a link map too, which says what it is made of (the DLL's is VX_DLL_MAP, from its
 # link options): tests/shipping/check_notices.py holds THIRD-PARTY-NOTICES against them.
+# The section that holds the debug directory keeps its contents in the debug file, which
+# objcopy needs to write the directory there: its own .buildid section, or the DLL's
+# .rdata, where cmake/dll-sections.ld puts the CodeView record (DEBUG_DIRECTORY_IN .rdata).
 set(VX_SHIPPED_PROGRAMS "")
 set(VX_SYMBOL_FILES "")
 set(VX_LINK_MAPS "")
 function(vx_ship target file)
+  cmake_parse_arguments(PARSE_ARGV 2 ship "" DEBUG_DIRECTORY_IN "")
+  set(keep_contents "")
+  if(ship_DEBUG_DIRECTORY_IN)
+    set(keep_contents --set-section-flags ${ship_DEBUG_DIRECTORY_IN}=contents,alloc,load,readonly,data)
+  endif()
   get_filename_component(stem ${file} NAME_WE)
   set(pdb ${stem}.pdb)
   set(map ${CMAKE_BINARY_DIR}/${stem}.map)
@@ -46,7 +54,7 @@ function(vx_ship target file)
   vx_link_pdb(${target} ${pdb})
   add_custom_command(OUTPUT ${shipped} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_SHIP_DIR}/bin ${VX_SYMBOLS_DIR}/bin
-    COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY} --only-keep-debug
+    COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY} --only-keep-debug ${keep_contents}
             $<TARGET_FILE:${target}> ${debug}
     COMMAND ${VX_WITH_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${debug}
             $<TARGET_FILE:${target}> ${shipped}
@@ -59,7 +67,7 @@ function(vx_ship target file)
   set(VX_SYMBOL_FILES ${VX_SYMBOL_FILES} ${debug} ${VX_SYMBOLS_DIR}/bin/${pdb} PARENT_SCOPE)
   set(VX_LINK_MAPS ${VX_LINK_MAPS} ${file}=${map} PARENT_SCOPE)
 endfunction()
-vx_ship(VexilonDll ${VX_DLL_NAME})
+vx_ship(VexilonDll ${VX_DLL_NAME} DEBUG_DIRECTORY_IN .rdata)
 vx_ship(vexhost vexhost.exe)
 vx_ship(vexilon-standin vexilon-standin.exe)  # FileVersion 3.10
 

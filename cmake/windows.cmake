@@ -108,12 +108,21 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 #                       needs the SSE registers declared
 #   vx_dll_link         the DLL's link: no C runtime, its entry point, its exports and
 #                       imports, its link map
+#
+# Each section starts on a page of the file as it does in memory (file alignment 0x1000,
+# the section alignment): a loader can then map the sections straight from the file, and
+# Wine does, where it reads every section of a file aligned to 512 bytes into fresh memory
+# at each load (about a tenth of the DLL's load time there). The image in memory is the
+# same either way; the file is larger by the sections' padding, which
+# cmake/dll-sections.ld keeps small by putting the small read-only sections into one.
 set(VX_DLL_COMPILE_OPTIONS
   -fno-exceptions -fno-rtti ${VX_DLL_UNWIND_OPTIONS} -ffunction-sections -fdata-sections)
 set(VX_DLL_MAP ${CMAKE_BINARY_DIR}/VexilonDll.map)
+set(VX_DLL_SECTIONS ${CMAKE_CURRENT_LIST_DIR}/dll-sections.ld)
 set(VX_DLL_LINK_OPTIONS
   -nostdlib -Wl,--entry,${VX_DLL_ENTRY} -Wl,--kill-at -Wl,--gc-sections
-  -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc)
+  -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,--file-alignment,0x1000
+  -Wl,-T,${VX_DLL_SECTIONS})
 set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 version msvcrt gcc)
 
 add_library(vx_dll_code INTERFACE)

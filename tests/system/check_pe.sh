@@ -12,7 +12,9 @@
 # check_pe.sh --size-limit ARCH prints the size limit, for the benchmarks.
 set -euo pipefail
 
-declare -A size_limits=([i686]=65536 [x86_64]=81920)  # 64 KiB, 80 KiB
+# Each section takes whole pages of the file (file alignment 0x1000): the limits leave a
+# few pages for growth, and catch any runtime or library linked in by mistake.
+declare -A size_limits=([i686]=98304 [x86_64]=98304)  # 96 KiB
 if [ "${1:-}" = --size-limit ]; then
   echo "${size_limits[$2]}"
   exit 0
