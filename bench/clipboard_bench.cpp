@@ -1,6 +1,11 @@
-// The clipboard capture of a 256 MiB block against one plain write of the same bytes to a
-// new temporary file (GetTempFileNameA, CreateFileA with the same flags, one WriteFile,
-// CloseHandle), in the same run: the capture's throughput as a share of the plain write's.
+// The clipboard capture of a 256 MiB block against one plain write of the same block to a
+// new temporary file, the least any capture makes: the block taken from the clipboard as
+// the capture takes it (GetClipboardData, GlobalLock), then GetTempFileNameA, CreateFileA
+// with the same flags, one WriteFile, CloseHandle; in the same run: the capture's
+// throughput as a share of the plain write's, each the median of its rounds, which of the
+// two writes first alternating round by round (the one after a deleted 256 MiB file may
+// find the disk still busy with it), after a round of each not counted (Wine hands the
+// process the block from the wineserver at its first GetClipboardData, and keeps it).
 #include <windows.h>
 
 #include <cstdint>
@@ -14,21 +19,27 @@
 namespace {
 
 constexpr std::uint32_t kDataBytes = 256u << 20;
-constexpr int kRounds = 5;
+constexpr int kWarmUp = 1;
+constexpr int kRounds = 21;
 constexpr double kThroughputTarget = 0.95;
 
-// One plain write of count bytes to a new temporary file; the seconds it took.
-double PlainWriteSeconds(const unsigned char* bytes, std::uint32_t count) {
+// One plain write of the clipboard's block in format (its count bytes after the count) to a
+// new temporary file; the seconds it took, or -1 when it did not write them all.
+double PlainWriteSeconds(unsigned int format, std::uint32_t count) {
   char directory[MAX_PATH];
   char name[MAX_PATH];
   const auto start = bench::Clock::now();
+  HANDLE block = GetClipboardData(format);
+  const auto* bytes = static_cast<const unsigned char*>(GlobalLock(block));
+  if (bytes == nullptr) return -1;
   GetTempPathA(MAX_PATH, directory);
   GetTempFileNameA(directory, "VX", 0, name);
   HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   DWORD written = 0;
-  WriteFile(file, bytes, count, &written, nullptr);
+  WriteFile(file, bytes + sizeof count, count, &written, nullptr);
   CloseHandle(file);
+  GlobalUnlock(block);
   const double seconds = bench::SecondsSince(start);
   DeleteFileA(name);
   return written == count ? seconds : -1;
@@ -65,31 +76,38 @@ int main() {
 
   std::vector<double> captures, plains;
   bool wrong = false;
-  for (int round = 0; round < kRounds; ++round) {
-    char name[VX_FILE_NAME_SIZE];
-    const auto start = bench::Clock::now();
-    const int result = capture(&format, name);
-    captures.push_back(bench::SecondsSince(start));
-    WIN32_FILE_ATTRIBUTE_DATA attributes{};
-    wrong = wrong || result != 1 ||
-            !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
-            attributes.nFileSizeLow != kDataBytes;
-    if (result == 1) DeleteFileA(name);
-
-    const unsigned char* data =
-        static_cast<const unsigned char*>(GlobalLock(block)) + sizeof kDataBytes;
-    plains.push_back(PlainWriteSeconds(data, kDataBytes));
-    GlobalUnlock(block);
+  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+    double captureSeconds = 0;
+    double plainSeconds = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((round + turn) % 2 == 0) {
+        char name[VX_FILE_NAME_SIZE];
+        const auto start = bench::Clock::now();
+        const int result = capture(&format, name);
+        captureSeconds = bench::SecondsSince(start);
+        WIN32_FILE_ATTRIBUTE_DATA attributes{};
+        wrong = wrong || result != 1 ||
+                !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
+                attributes.nFileSizeLow != kDataBytes;
+        if (result == 1) DeleteFileA(name);
+      } else {
+        plainSeconds = PlainWriteSeconds(format, kDataBytes);
+        wrong = wrong || plainSeconds < 0;
+      }
+    }
+    if (round < kWarmUp) continue;
+    captures.push_back(captureSeconds);
+    plains.push_back(plainSeconds);
   }
   CloseClipboard();
 
-  const double captureSeconds = bench::Median(captures);
-  const double plainSeconds = bench::Median(plains);
   const double mib = kDataBytes / double(1 << 20);
   std::printf("== clipboard capture of %.0f MiB, median of %d rounds%s\n", mib, kRounds,
-              wrong ? " (A CAPTURE FAILED OR WROTE THE WRONG SIZE)" : "");
-  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s", "plain write",
-                                 mib / plainSeconds, plainSeconds / captureSeconds,
+              wrong ? " (A CAPTURE OR THE PLAIN WRITE FAILED, OR WROTE THE WRONG SIZE)" : "");
+  const double captureSeconds = bench::Median(captures);
+  const double plainSeconds = bench::Median(plains);
+  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s",
+                                 "plain write", mib / plainSeconds, plainSeconds / captureSeconds,
                                  bench::Goal::AtLeast, kThroughputTarget, "share") &&
                    !wrong;
   FreeLibrary(dll);
