@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_pe.sh ARCH DLL [OBJDUMP] [STRIP]: reads the DLL's PE file, built for ARCH (i686 or
 # x86_64). The export directory names the module VexilonDll.dll and holds exactly the
-# expected functions; every imported DLL is a system DLL; it has no writable data; stripped, the DLL takes at most
+# expected functions; every imported DLL is a system DLL; its sections are laid out to be
+# mapped from the file; it has no writable data; stripped, the DLL takes at most
 # its architecture's size limit; and its code holds no floating-point instruction but what
 # puts vxAtoF's result where the calling convention returns it (the logic works on doubles'
 # bits with integers, so nothing depends on the FPU state the host leaves): on 32-bit x86
@@ -65,6 +66,20 @@ trap 'rm -f "$stripped"' EXIT
 size=$(stat -c %s "$stripped")
 if [ "$size" -gt $size_limit ]; then
   echo "stripped, the DLL takes $size bytes, more than $size_limit"; status=1
+fi
+
+# A loader maps the sections straight from the file: they start on its pages, and the
+# small read-only ones share .rdata (cmake/dll-sections.ld), as in the stripped DLL that
+# ships; a section of its own for any of them is one more for every load to map.
+alignment=$(awk '/^FileAlignment/ {print $2}' <<<"$headers")
+if [ "$((0x$alignment))" -ne 4096 ]; then
+  echo "file alignment 0x$alignment, not 0x1000: the sections cannot be mapped from the file"
+  status=1
+fi
+separate=$("$objdump" -h "$stripped" |
+  awk '$2 == ".buildid" || $2 == ".xdata" || $2 == ".eh_frame" { print $2 }')
+if [ -n "$separate" ]; then
+  echo "sections of their own, not in .rdata: $(tr '\n' ' ' <<<"$separate")"; status=1
 fi
 
 # The DLL keeps nothing between calls: it has no writable data at all (a .data or .bss
