@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "exact_quotient.h"
+
 namespace numbers {
 namespace {
 
@@ -44,11 +46,7 @@ constexpr std::uint64_t kSmallestNineteenDigits = 1000000000000000000;
 // exponent beyond that gives an infinity or a zero all the same.
 constexpr std::int64_t kExponentCap = 0x10000000;
 
-// Whole numbers up to 2^53 are doubles exactly.
 constexpr int kFractionBits = 52;
-constexpr std::uint64_t kExactIntegerLimit = std::uint64_t{1} << (kFractionBits + 1);
-constexpr Binary64 kFractionMask = (Binary64{1} << kFractionBits) - 1;
-constexpr int kBias = 1023;
 
 // The decimal form as read: where its digits lie, and its value as digits and a power of ten.
 struct DecimalText {
@@ -182,22 +180,24 @@ VX_OUT_OF_LINE Binary64 RoundedLongOrClose(DecimalTextArgument text) {
   return am.mantissa | (static_cast<Binary64>(am.power2) << kFractionBits);
 }
 
-// The magnitude of the number read, correctly rounded, by integer steps only. A whole
-// number below 2^53 is exact: its bits come straight from its highest bit. Any other is
-// rounded by fast_float's Eisel-Lemire step, which almost always settles it; the few it
-// leaves open, and numbers of more than 19 digits, take fast_float's longer steps. Not
-// fast_float's Clinger fast path: that multiplies or divides in floating point, and its
-// rounding follows the FPU's precision and rounding mode.
+// The magnitude of the number read, correctly rounded, by integer steps only. A number of
+// up to 19 digits below 2^53 with no more than 22 places (every such whole number among
+// them) is rounded by one multiplication (exact_quotient.h). Any other is rounded by
+// fast_float's Eisel-Lemire step, which almost always settles it; the few it leaves open,
+// and numbers of more than 19 digits, take fast_float's longer steps. Not fast_float's
+// Clinger fast path: that multiplies or divides in floating point, and its rounding
+// follows the FPU's precision and rounding mode.
 VX_COMMON_PATH Binary64 RoundedMagnitude(DecimalTextArgument text) {
   using Format = fast_float::binary_format<double>;
   const std::int64_t digitCount =
       (text.endInteger - text.integer) + (text.endFraction - text.fraction);
   if (digitCount > kMantissaDigits) return RoundedLongOrClose(text);
-  if (text.exponent == 0 && text.digits < kExactIntegerLimit) {
-    if (text.digits == 0) return 0;
-    const int leading = __builtin_clzll(text.digits);
-    const Binary64 field = static_cast<Binary64>(kBias + 63 - leading) << kFractionBits;
-    return field | ((text.digits << leading) >> (63 - kFractionBits) & kFractionMask);
+  if (text.digits == 0) return 0;
+  const std::uint64_t places = static_cast<std::uint64_t>(-text.exponent);
+  Binary64 bits;
+  if ((text.digits < kExactDigitsLimit) & (places <= kMostExactPlaces) &&
+      RoundedQuotient(text.digits, static_cast<int>(places), &bits)) {
+    return bits;
   }
   const fast_float::adjusted_mantissa am =
       fast_float::compute_float<Format>(text.exponent, text.digits);
@@ -207,7 +207,8 @@ VX_COMMON_PATH Binary64 RoundedMagnitude(DecimalTextArgument text) {
 
 template <class Reach>
 Binary64 Parse(const char* p, Reach reach) {
-  while (reach.Has(p) && IsBlank(*p)) ++p;
+  // A number's first character is above the space, every blank at or below it.
+  while (reach.Has(p) && static_cast<unsigned char>(*p) <= ' ' && IsBlank(*p)) ++p;
 
   bool negative = false;
   if (reach.Has(p) && (*p == '+' || *p == '-')) {
