@@ -18,7 +18,10 @@ build=$(realpath -m "$3")
 
 case $mode in
   build)
+    # The log sits beside the build folder, in a parent that the other client builds,
+    # running at the same time, may not have made yet.
     rm -rf "$build"
+    mkdir -p "$(dirname "$build")"
     if ! "$VX_CMAKE" -S "$root/examples" -B "$build" -G Ninja -DCMAKE_MAKE_PROGRAM="$VX_NINJA" \
         -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$VX_MINGW_CC" -DCMAKE_C_FLAGS=-Werror \
         >"$build.log" 2>&1 || ! "$VX_CMAKE" --build "$build" >>"$build.log" 2>&1; then
