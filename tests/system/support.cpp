@@ -173,12 +173,22 @@ std::vector<std::string> VxFilesIn(const std::string& directory) {
 }
 
 ScratchDirectory::ScratchDirectory() {
-  char name[MAX_PATH];
+  // Always a folder of its own, made now. Wine gives the ids of ended processes out again,
+  // so an earlier test's folder of the same name may still be there: its removal leaves it
+  // behind when a program that the test started still holds it or a file in it.
   static unsigned counter = 0;
-  std::snprintf(name, sizeof name, "%svexilon-test-%lu-%u\\", TempDirectory().c_str(),
-                GetCurrentProcessId(), ++counter);
-  path_ = name;
-  CreateDirectoryA(path_.c_str(), nullptr);
+  const std::string temp = TempDirectory();
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%svexilon-test-%lu-%u\\", temp.c_str(),
+                  GetCurrentProcessId(), ++counter);
+    path_ = name;
+    if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+    error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) break;
+  }
+  ADD_FAILURE() << "cannot make a scratch folder such as " << path_ << " (error " << error << ")";
 }
 
 ScratchDirectory::~ScratchDirectory() { RemoveTree(Widen(path_.substr(0, path_.size() - 1))); }
@@ -260,12 +270,17 @@ int RunRedirected(const std::string& commandLine, const std::string& inputFile,
   if (!inputFile.empty()) {
     in = CreateFileA(inputFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return -1;
+    if (in == INVALID_HANDLE_VALUE) {
+      ADD_FAILURE() << "cannot open " << inputFile << " (error " << GetLastError() << ")";
+      return -1;
+    }
   }
   HANDLE out = CreateFileA(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
     if (in != nullptr) CloseHandle(in);
+    ADD_FAILURE() << "cannot make " << outputFile << " (error " << error << ")";
     return -1;
   }
   STARTUPINFOA startup = {};
@@ -280,7 +295,10 @@ int RunRedirected(const std::string& commandLine, const std::string& inputFile,
                                       nullptr, &startup, &process);
   CloseHandle(out);
   if (in != nullptr) CloseHandle(in);
-  if (!started) return -1;
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << commandLine << " (error " << GetLastError() << ")";
+    return -1;
+  }
   DWORD code = static_cast<DWORD>(-1);
   if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
     GetExitCodeProcess(process.hProcess, &code);
@@ -451,7 +469,10 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
 int RunAtCommandPrompt(const std::string& command, const std::string& scratch,
                        std::string* output) {
   const std::string input = scratch + "prompt-input.txt";
-  if (!WriteWholeFile(input, command + "\r\nexit\r\n")) return -1;
+  if (!WriteWholeFile(input, command + "\r\nexit\r\n")) {
+    ADD_FAILURE() << "cannot write " << input << " (error " << GetLastError() << ")";
+    return -1;
+  }
   return RunRedirected("cmd.exe", input, scratch + "prompt-output.txt", output, kWaitTimeoutMs);
 }
 
