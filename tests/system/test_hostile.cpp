@@ -163,8 +163,10 @@ TEST_F(HostileInstallation, AProgramPlantedInTheCurrentFolderIsNeverStarted) {
     EXPECT_FALSE(StandinStarted());
   }
 
-  // The same copy, registered by its full path, starts: the record tells a start.
+  // The same copy, registered by its full path, starts: the record tells a start. It is
+  // closed again before the planted folder goes, which cannot remove a running program.
   Registration registration(planted.Path() + "app\\Vexilon.exe %1");
+  const systemtest::StandinsClosedAtEnd closeStarted;
   run();
   EXPECT_TRUE(WaitFor([&] { return StandinStarted(); })) << "the planted copy cannot start";
 }
