@@ -271,7 +271,8 @@ int RunRedirected(const std::string& commandLine, const std::string& inputFile,
     in = CreateFileA(inputFile.c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
-      ADD_FAILURE() << "cannot open " << inputFile << " (error " << GetLastError() << ")";
+      const DWORD error = GetLastError();
+      ADD_FAILURE() << "cannot open " << inputFile << " (error " << error << ")";
       return -1;
     }
   }
@@ -293,10 +294,11 @@ int RunRedirected(const std::string& commandLine, const std::string& inputFile,
   std::string line = commandLine;
   const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
                                       nullptr, &startup, &process);
+  const DWORD startError = GetLastError();
   CloseHandle(out);
   if (in != nullptr) CloseHandle(in);
   if (!started) {
-    ADD_FAILURE() << "cannot start " << commandLine << " (error " << GetLastError() << ")";
+    ADD_FAILURE() << "cannot start " << commandLine << " (error " << startError << ")";
     return -1;
   }
   DWORD code = static_cast<DWORD>(-1);
@@ -470,7 +472,8 @@ int RunAtCommandPrompt(const std::string& command, const std::string& scratch,
                        std::string* output) {
   const std::string input = scratch + "prompt-input.txt";
   if (!WriteWholeFile(input, command + "\r\nexit\r\n")) {
-    ADD_FAILURE() << "cannot write " << input << " (error " << GetLastError() << ")";
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "cannot write " << input << " (error " << error << ")";
     return -1;
   }
   return RunRedirected("cmd.exe", input, scratch + "prompt-output.txt", output, kWaitTimeoutMs);
