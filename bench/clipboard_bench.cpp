@@ -106,8 +106,8 @@ int main() {
               wrong ? " (A CAPTURE OR THE PLAIN WRITE FAILED, OR WROTE THE WRONG SIZE)" : "");
   const double captureSeconds = bench::Median(captures);
   const double plainSeconds = bench::Median(plains);
-  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s",
-                                 "plain write", mib / plainSeconds, plainSeconds / captureSeconds,
+  const bool met = bench::Report("capture throughput", mib / captureSeconds, "MiB/s", "plain write",
+                                 mib / plainSeconds, plainSeconds / captureSeconds,
                                  bench::Goal::AtLeast, kThroughputTarget, "share") &&
                    !wrong;
   FreeLibrary(dll);

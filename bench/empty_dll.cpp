@@ -13,6 +13,7 @@
 namespace {
 
 // Every function VexilonDll.dll imports, by its system DLL.
+// clang-format off
 #define VX_EACH_IMPORT(X)                                                                   \
   X(RegCloseKey) X(RegOpenKeyExA) X(RegQueryValueExA)                                       \
   X(CloseHandle) X(CreateFileA) X(DeleteFileA) X(ExpandEnvironmentStringsA)                 \
@@ -26,6 +27,7 @@ namespace {
   X(FindWindowA) X(GetClipboardData) X(IsIconic) X(MessageBoxA) X(SetForegroundWindow)      \
   X(ShowWindow)                                                                             \
   X(GetFileVersionInfoA) X(GetFileVersionInfoSizeA)
+// clang-format on
 
 }  // namespace
 

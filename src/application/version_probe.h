@@ -81,7 +81,8 @@ constexpr char kNotAsciiCharacter = '?';
 // image goes to the system as it is. The file is held open, shared for reading only, from
 // the check until the system has read it (so a file another holds open for writing has
 // no version). The block is read whole and its tree checked (CheckVersionBlock) before
-// any value is taken from it. A damaged image or block has no version. Takes one heap block for the resource and releases it before returning.
+// any value is taken from it. A damaged image or block has no version. Takes one heap block
+// for the resource and releases it before returning.
 ProgramVersion ProbeVersion(const char* path);
 
 }  // namespace application

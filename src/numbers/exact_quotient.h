@@ -93,7 +93,7 @@ inline bool RoundedQuotient(std::uint64_t digits, int places, Binary64* bits) {
   const int shift = __builtin_clzll(digits);
   const std::uint64_t high = HighProduct(digits << shift, reciprocal.factor);
   const int top = static_cast<int>(high >> 63);
-  const int dropped = 9 + top;  // the high word's bits below the rounding bit
+  const int dropped = 9 + top;                     // the high word's bits below the rounding bit
   const std::uint64_t quotient = high >> dropped;  // 54 bits
   if ((high & ((std::uint64_t{1} << dropped) - 1)) == 0 && places != 0) {
     // Exact when quotient * 5^places is the digits times 2^(shift + c - 10 - top); both

@@ -181,8 +181,8 @@ ScratchDirectory::ScratchDirectory() {
   DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%svexilon-test-%lu-%u\\", temp.c_str(),
-                  GetCurrentProcessId(), ++counter);
+    std::snprintf(name, sizeof name, "%svexilon-test-%lu-%u\\", temp.c_str(), GetCurrentProcessId(),
+                  ++counter);
     path_ = name;
     if (CreateDirectoryA(path_.c_str(), nullptr)) return;
     error = GetLastError();

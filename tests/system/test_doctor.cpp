@@ -425,8 +425,9 @@ const Row kRows[] = {
      [](Scene& scene) { scene.Register("Vexilon.exe %1"); },
      kExitFailed,
      {"ok", "FAIL", "FAIL", "warn", "ok", "ok", "ok", nullptr},
-     {{"registration", "the registered program path has no folder from a drive or a share "
-                       "('Vexilon.exe')"},
+     {{"registration",
+       "the registered program path has no folder from a drive or a share "
+       "('Vexilon.exe')"},
       {"registration", "Register in place of 'Vexilon.exe' the full path of the program file"},
       {"program", "Cannot access Vexilon at Vexilon.exe."},
       {"running-copy", "RunVexilon would start nothing, since 'Vexilon.exe' is no full path"}}},

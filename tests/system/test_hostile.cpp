@@ -189,7 +189,8 @@ void ExpectFolderlessFailed(const DoctorReport& report, const PlantedCase& c) {
   EXPECT_EQ(report.Status("running-copy"), "warn");
   EXPECT_TRUE(Contains(report.Text("running-copy"), "RunVexilon would start nothing"))
       << report.output;
-  const std::string fix = report.Text("registration").substr(report.Text("registration").find('\n'));
+  const std::string fix =
+      report.Text("registration").substr(report.Text("registration").find('\n'));
   for (const char* check : {"program", "running-copy"}) {
     EXPECT_TRUE(Contains(report.Text(check), fix)) << check << "\n" << report.output;
     EXPECT_EQ(report.Command(check), report.Command("registration")) << check;

@@ -217,8 +217,8 @@ Check CheckRunningCopy(const Findings& findings, const Check& registration,
     const std::string path = FromAnsi(findings.location.path);
     if (!application::IsFullyQualifiedPath(findings.location.path)) {
       check.status = Status::Warn;
-      check.found += ": RunVexilon would start nothing, since '" + path +
-                     "' is no full path, and say nothing";
+      check.found +=
+          ": RunVexilon would start nothing, since '" + path + "' is no full path, and say nothing";
       check.fix = registration.fix;
       check.command = registration.command;
       return check;

@@ -274,8 +274,8 @@ RegistrationProposal ProposeRegistration(const Findings& findings) {
   // not a path without a folder, which stays a path the DLL never takes.
   if (chosen.basis == Basis::None && !pathPart.empty()) {
     const RegistrationProposal mended = Proposal(Basis::InUse, pathPart);
-    const bool folderless = !application::IsFullyQualifiedPath(mended.path.c_str()) &&
-                            VariablesIn(mended.path).empty();
+    const bool folderless =
+        !application::IsFullyQualifiedPath(mended.path.c_str()) && VariablesIn(mended.path).empty();
     if (Fits(mended) && !folderless) chosen = mended;
   }
   if (chosen.basis == Basis::None) return chosen;

@@ -45,8 +45,8 @@ std::string TimeOutFix(const Findings& findings, double seconds) {
   const std::vector<DWORD> running = ProcessesOf(path);
   std::string now = running.empty() ? "none of its copies runs now"
                                     : Format("%u of its copies run now (process %lu%s)",
-                                             static_cast<unsigned>(running.size()),
-                                             running.front(), running.size() > 1 ? ", ..." : "");
+                                             static_cast<unsigned>(running.size()), running.front(),
+                                             running.size() > 1 ? ", ..." : "");
   return Format(
       "Vexilon did not answer: the DLL waited %.1f s (%u reads of \"Transmission Complete\", %u "
       "ms apart, the most it waits) for \"Yes\". '%s' %s; %s. Look whether it "
