@@ -39,4 +39,6 @@
   X(LockMemory, true)             \
   X(UnlockMemory, false)          \
   X(MemorySize, true)             \
-  X(Pause, false)
+  X(Pause, false)                 \
+  X(WindowAnswers, true)          \
+  X(ShowWindowWithoutWaiting, false)

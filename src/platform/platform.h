@@ -191,6 +191,16 @@ std::size_t MemorySize(MemoryHandle block);
 
 void Pause(std::uint32_t milliseconds);
 
+// ---- Windows that may not answer ------------------------------------------------------------
+
+// Whether the thread of window answers a message that asks nothing (WM_NULL) within
+// milliseconds; at once false for a thread that Windows already counts as hung. Never
+// waits longer.
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds);
+
+// ShowWindowAsync: asks window's thread to take the show state, without waiting for it.
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state);
+
 // Capacities of the Windows names the logic handles.
 constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
 constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH

@@ -187,4 +187,14 @@ std::size_t MemorySize(MemoryHandle block) { return GlobalSize(block); }
 
 void Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
 
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(static_cast<HWND>(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                             milliseconds, &answer) != 0;
+}
+
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state) {
+  ShowWindowAsync(static_cast<HWND>(window), static_cast<int>(state));
+}
+
 }  // namespace platform

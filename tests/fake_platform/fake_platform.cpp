@@ -571,11 +571,34 @@ bool IsMinimised(WindowHandle window) {
   return static_cast<fake::Window*>(window)->minimised;
 }
 
+namespace {
+
+// The window takes the show state.
+void TakeShowState(fake::Window& window, ShowState state) {
+  window.shown.push_back(state);
+  if (state == ShowState::Restore) window.minimised = false;
+}
+
+}  // namespace
+
 void ShowWindowAs(WindowHandle window, ShowState state) {
   Current().Enter(Op::ShowWindowAs, std::to_string(static_cast<int>(state)));
-  auto* w = static_cast<fake::Window*>(window);
-  w->shown.push_back(state);
-  if (state == ShowState::Restore) w->minimised = false;
+  TakeShowState(*static_cast<fake::Window*>(window), state);
+}
+
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds) {
+  if (Current().Enter(Op::WindowAnswers, std::to_string(milliseconds))) return false;
+  return static_cast<fake::Window*>(window)->answers;
+}
+
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state) {
+  Current().Enter(Op::ShowWindowWithoutWaiting, std::to_string(static_cast<int>(state)));
+  auto& w = *static_cast<fake::Window*>(window);
+  if (w.answers) {
+    TakeShowState(w, state);
+  } else {
+    w.pending.push_back(state);
+  }
 }
 
 std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,

@@ -44,6 +44,10 @@ struct Window {
   bool minimised = false;
   bool foreground = false;
   std::vector<platform::ShowState> shown;  // every ShowWindowAs, in order
+  // Whether its thread answers (WindowAnswers); ShowWindowWithoutWaiting's show states are
+  // taken at once when it does, and stay in pending when it does not.
+  bool answers = true;
+  std::vector<platform::ShowState> pending;
 };
 
 struct ShellStart {

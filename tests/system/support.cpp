@@ -425,6 +425,17 @@ RunningStandin::~RunningStandin() {
   CloseHandle(process_.hProcess);
 }
 
+void RunningStandin::End() const {
+  if (process_.hProcess == nullptr) return;
+  TerminateProcess(process_.hProcess, 1);
+  WaitForSingleObject(process_.hProcess, kExitWaitMs);
+}
+
+bool WindowAnswers(HWND window, UINT timeoutMs) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &answer) != 0;
+}
+
 DialogWatcher::DialogWatcher() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   thread_ = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
 }

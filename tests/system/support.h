@@ -244,11 +244,17 @@ class RunningStandin {
   RunningStandin& operator=(const RunningStandin&) = delete;
   HWND Window() const { return window_; }
   DWORD ProcessId() const { return process_.dwProcessId; }
+  // Ends the stand-in now and waits until it has ended: a copy whose window no longer
+  // answers cannot be closed.
+  void End() const;
 
  private:
   PROCESS_INFORMATION process_ = {};
   HWND window_ = nullptr;
 };
+
+// Whether the thread of window answers a message that asks nothing within timeoutMs.
+bool WindowAnswers(HWND window, UINT timeoutMs);
 
 // A dialog box as the user sees it.
 struct Dialog {

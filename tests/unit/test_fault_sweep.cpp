@@ -115,6 +115,12 @@ const SweepRow kRows[] = {
        if (!world.injectedFailure && (!window.foreground || window.minimised)) {
          return Expect(false, "window not brought up");
        }
+       // No answer from its window: the copy is taken for hung and left as it is.
+       if (FailedOp(world) == fake::Op::WindowAnswers) {
+         return Expect(!window.foreground && window.minimised && world.shellStarts.empty() &&
+                           world.messageBoxes.empty(),
+                       "a copy that does not answer was not left as it is");
+       }
        return JudgeLaunch(world, true);
      }},
     {"RunVexilon, not running", [](fake::World& world) { Install(world); },

@@ -40,14 +40,43 @@ TEST(Launcher, ActivatesARunningCopyAndDoesNothingElse) {
     EXPECT_EQ(window.shown, c.shown) << c.name;
     EXPECT_EQ(world.CallsOf(fake::Op::FindTopLevelWindow), std::vector<std::string>{kMainWindow})
         << c.name;
-    // Brought forward first, then asked whether it is minimised.
-    ASSERT_GE(world.calls.size(), 3u) << c.name;
-    EXPECT_EQ(world.calls[1].op, fake::Op::BringToForeground) << c.name;
-    EXPECT_EQ(world.calls[2].op, fake::Op::IsMinimised) << c.name;
+    // Asked whether it answers, brought forward, then asked whether it is minimised, and
+    // restored without waiting for its thread.
+    ASSERT_GE(world.calls.size(), 4u) << c.name;
+    EXPECT_EQ(world.calls[1].op, fake::Op::WindowAnswers) << c.name;
+    EXPECT_EQ(world.calls[1].args, "250") << c.name;
+    EXPECT_EQ(world.calls[2].op, fake::Op::BringToForeground) << c.name;
+    EXPECT_EQ(world.calls[3].op, fake::Op::IsMinimised) << c.name;
+    EXPECT_EQ(world.CountOf(fake::Op::ShowWindowWithoutWaiting), c.minimised ? 1 : 0) << c.name;
+    EXPECT_EQ(world.CountOf(fake::Op::ShowWindowAs), 0) << c.name;
     EXPECT_EQ(world.CountOf(fake::Op::OpenRegistryKey), 0) << c.name << ": locator asked";
     EXPECT_TRUE(world.shellStarts.empty()) << c.name;
     EXPECT_TRUE(world.messageBoxes.empty()) << c.name;
     EXPECT_EQ(world.Held(), "") << c.name;
+  }
+}
+
+// A copy whose window does not answer (hung, minimised or not) is left as it is: neither
+// brought forward nor restored, nothing started, nothing said; the call returns after one
+// bounded question.
+TEST(Launcher, LeavesAHungCopyAsItIs) {
+  for (const bool minimised : {true, false}) {
+    SCOPED_TRACE(minimised ? "minimised" : "shown");
+    fake::World world;
+    fake::Window& window = world.windows[kMainWindow];
+    window.minimised = minimised;
+    window.answers = false;
+    world.SetRegistration("C:\\Vexilon\\Vexilon.exe %1");
+    RunVexilon();
+    EXPECT_FALSE(window.foreground);
+    EXPECT_EQ(window.minimised, minimised);
+    EXPECT_TRUE(window.shown.empty());
+    EXPECT_TRUE(window.pending.empty());
+    EXPECT_EQ(world.CallsOf(fake::Op::WindowAnswers), std::vector<std::string>{"250"});
+    EXPECT_EQ(world.calls.size(), 2u) << "more asked of a hung copy";
+    EXPECT_TRUE(world.shellStarts.empty());
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_EQ(world.Held(), "");
   }
 }
 
