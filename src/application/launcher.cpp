@@ -27,7 +27,8 @@ void BringUpForUser() {
 
   const ProgramLocation location = LocateProgram();
   if (location.Found()) {
-    StartProgram(location.path, "", ShowState::Show);  // the shell's answer is not examined
+    // The shell's answer is not examined; a path that names another program is not offered.
+    if (location.NamesProgram()) StartProgram(location.path, "", ShowState::Show);
     return;
   }
   ShowInformationBox(kNotInstalledText, kNotInstalledCaption);

@@ -55,6 +55,12 @@ void Exchange(TranslationRequest& request, TransmissionFile& file) {
     return;
   }
 
+  if (!location.NamesProgram()) {
+    // A spelling that names another file, or none: nothing is looked for by it.
+    ComposeRefusal({Refusal::Reason::NoAccess, application::kNoVersion, location.path},
+                   request.ErrorMessage);
+    return;
+  }
   Refusal refusal{};
   const application::ProgramVersion version = application::ProbeVersion(location.path);
   if (!MayTranslate(version.version, location.path, &refusal)) {

@@ -62,6 +62,10 @@ class Registration {
   Registration();  // unregistered
   explicit Registration(const std::string& commandLine, Stored stored = Stored::Text,
                         Where where = Where::ClassesRoot);
+  // A command line as wide text, which the ANSI code page may not spell (Text or
+  // ExpandableText, terminated).
+  explicit Registration(const std::wstring& commandLine, Stored stored = Stored::Text,
+                        Where where = Where::ClassesRoot);
   ~Registration();
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;

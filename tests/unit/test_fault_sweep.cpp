@@ -54,14 +54,7 @@ bool IsTerminated(const char* buffer, std::size_t capacity) {
 
 Outcome Expect(bool defined, const std::string& what) { return {defined ? "" : what, {}}; }
 
-// The operation of the call that was made to fail (the k-th failable one).
-std::optional<fake::Op> FailedOp(const fake::World& world) {
-  int failable = 0;
-  for (const fake::Call& call : world.calls) {
-    if (fake::IsFailable(call.op) && ++failable == world.failFailableCall) return call.op;
-  }
-  return std::nullopt;
-}
+using fake::FailedOp;
 
 // The installed application: registered, with a version that may translate.
 void Install(fake::World& world) {

@@ -100,6 +100,27 @@ TEST(Launcher, StartsTheRegisteredProgramShownWithoutParameters) {
   }
 }
 
+// A program in a folder the code page cannot spell is started by its short path; without
+// one, the best-fit reading names another folder, and nothing is started or said.
+TEST(Launcher, StartsAProgramTheCodePageCannotSpellByItsShortPath) {
+  const std::u16string program = u"C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe";
+  for (const bool hasShortPath : {true, false}) {
+    SCOPED_TRACE(hasShortPath ? "short path" : "no short path");
+    fake::World world;
+    world.SetRegistration(program + u" %1",
+                          "C:\\Vexilon L\xF3"
+                          "dz\\Vexilon.exe %1");
+    if (hasShortPath) world.shortPaths[program] = u"C:\\VEXI~R3I\\Vexilon.exe";
+    RunVexilon();
+    ASSERT_EQ(world.shellStarts.size(), hasShortPath ? 1u : 0u);
+    if (hasShortPath) {
+      EXPECT_EQ(world.shellStarts[0].file, "C:\\VEXI~R3I\\Vexilon.exe");
+    }
+    EXPECT_TRUE(world.messageBoxes.empty());
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
 // The shell would look such a path up in the current folder and the search path: nothing is
 // started, and, as for a failed start, nothing is said.
 TEST(Launcher, StartsNothingForAPathThatIsNotAFullPath) {
@@ -133,8 +154,10 @@ TEST(Launcher, EveryFailureEndsInOneDefinedOutcome) {
     RunVexilon();
     EXPECT_EQ(world.Held(), "");
     // Without a window found, either the program is offered to the shell or the user
-    // is told: never both, never neither.
-    EXPECT_EQ(world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size(), 1u);
+    // is told: never both, and neither only when the path was taken for one that names
+    // another file (its spelling could not be checked, and the file has no short path).
+    const std::size_t outcomes = world.CountOf(fake::Op::ShellOpen) + world.messageBoxes.size();
+    EXPECT_EQ(outcomes, fake::FailedOp(world) == fake::Op::SpellInAnsi ? 0u : 1u);
   });
 }
 

@@ -504,6 +504,42 @@ TEST(Translation, ARequestThatCannotBeWrittenIsAnsweredAtOnceAndLeavesNothing) {
   }
 }
 
+// A program in a folder the code page cannot spell ("C:\Vexilon Łódź\"): translated by its
+// short path; without one, the registry's best-fit reading names another folder, which is
+// neither read nor started, and the answer is the no-access message with it.
+TEST(Translation, AProgramTheCodePageCannotSpellIsStartedByItsShortPath) {
+  const std::u16string program = u"C:\\Vexilon \u0141\u00F3d\u017A\\vexilon.exe";
+  const std::string bestFit =
+      "C:\\Vexilon L\xF3"
+      "dz\\vexilon.exe";
+  const std::string shortPath = "C:\\VEXI~R3I\\vexilon.exe";
+  for (const bool hasShortPath : {true, false}) {
+    SCOPED_TRACE(hasShortPath ? "short path" : "no short path");
+    Scene scene;
+    fake::World& world = scene.world;
+    world.SetRegistration(program + u" %1", bestFit + " %1");
+    world.AddProgram(shortPath, kEnglish, kWesternEurope, "3.10");
+    world.AddProgram(bestFit, kEnglish, kWesternEurope, "3.10");  // must never be asked
+    if (hasShortPath) world.shortPaths[program] = fake::Widen(shortPath);
+    scene.AnswerOnStart({kTranslated, "", "Yes"});
+
+    EXPECT_EQ(scene.Run(), 1);
+    if (hasShortPath) {
+      EXPECT_EQ(scene.Message(), "");
+      ASSERT_EQ(world.shellStarts.size(), 1u);
+      EXPECT_EQ(world.shellStarts[0].file, shortPath);
+      EXPECT_EQ(world.CallsOf(Op::VersionResourceSize), std::vector<std::string>{shortPath});
+    } else {
+      EXPECT_EQ(scene.Message(), NoAccess(bestFit));
+      EXPECT_TRUE(scene.FileOutUntouched());
+      EXPECT_TRUE(world.shellStarts.empty());
+      EXPECT_EQ(world.CountOf(Op::VersionResourceSize), 0);
+      EXPECT_EQ(world.CountOf(Op::PathExists), 0);
+    }
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
 TEST(Translation, ReturnsWhatTheDeletionSaid) {
   Scene scene;
   scene.Install();
