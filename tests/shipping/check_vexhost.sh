@@ -77,6 +77,16 @@ vexhost doctor
 if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -q '^ok    temp-directory ' <<<"$out"; then
   fail "vexhost doctor without a DLL (exit $code): $out"
 fi
+# Its help names every member of the objects --json prints.
+vexhost doctor --json
+members=$(grep -o '"[a-z]*": ' <<<"$out" | tr -d '": ' | sort -u)
+vexhost doctor --help
+listed=$(tr '\n' ' ' <<<"$out" | sed -n 's/.* the members \([^.]*\)\..*/\1/p')
+[ -n "$members" ] || fail "vexhost doctor --json printed no members"
+for member in $members; do
+  grep -qw "$member" <<<"$listed" ||
+    fail "vexhost doctor --help does not list the --json member $member: '$listed'"
+done
 
 # The other architecture's DLL: not loadable (exit 3), and the fix names this package.
 if [ -n "${VX_OTHER_PACKAGE_ROOT:-}" ]; then
