@@ -58,6 +58,9 @@ case $mode in
       echo "FAIL: the guide's commands do not build the example from the package:"
       echo "$commands" | sed 's/^/$ /'; cat "$log"; exit 1
     fi
+    if grep -q 'CMake \(Deprecation \)\?Warning' "$log"; then
+      echo "FAIL: the example's configure warns:"; cat "$log"; exit 1
+    fi
     for file in example-host.exe VexilonDll.dll front.vxn; do
       [ -f "$build/$file" ] || { echo "FAIL: no $file in $build"; exit 1; }
     done
