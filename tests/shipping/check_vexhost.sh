@@ -44,6 +44,7 @@ commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\?$/\1/p' <<<"$h
 grep -qx doctor <<<"$commands" || fail "vexhost --help does not list the doctor"
 for command in $commands; do
   vexhost "$command" --help
+  [ "$command" = doctor ] && doctor_help=$out
   first=$(head -n1 <<<"$out")
   body=$(tail -n +3 <<<"$out")
   if [ $code -ne 0 ] || [[ $first != "usage: vexhost [--dll PATH] $command"* ]] ||
@@ -80,8 +81,7 @@ fi
 # Its help names every member of the objects --json prints.
 vexhost doctor --json
 members=$(grep -o '"[a-z]*": ' <<<"$out" | tr -d '": ' | sort -u)
-vexhost doctor --help
-listed=$(tr '\n' ' ' <<<"$out" | sed -n 's/.* the members \([^.]*\)\..*/\1/p')
+listed=$(tr '\n' ' ' <<<"${doctor_help:-}" | sed -n 's/.* the members \([^.]*\)\..*/\1/p')
 [ -n "$members" ] || fail "vexhost doctor --json printed no members"
 for member in $members; do
   grep -qw "$member" <<<"$listed" ||
