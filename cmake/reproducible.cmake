@@ -23,10 +23,10 @@
 # Debug information: the shipped programs are built with DWARF (VX_DEBUG_COMPILE_OPTIONS),
 # which goes into a separate debug file, and a PDB written by the linker (vx_link_pdb).
 
+find_package(Git QUIET)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(VX_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
-  find_package(Git QUIET)
   set(VX_SOURCE_DATE_EPOCH "")
   if(GIT_FOUND)
     execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
@@ -39,6 +39,51 @@ if(NOT VX_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(STATUS "No commit time and no SOURCE_DATE_EPOCH: time stamps are 0 (1970)")
   set(VX_SOURCE_DATE_EPOCH 0)
 endif()
+
+# The commit the sources are, which the package's README.txt names: VX_SOURCE_COMMIT of the
+# environment when set (a build that stands for a commit it is not a checkout of, such as
+# the rebuilds of tests/shipping/check_reproducible.sh), else git's HEAD; "+changes" after
+# it when the working tree differs from that commit (files changed, added or new), and
+# empty when the sources are no git checkout.
+# vx_is_commit: whether text is a commit's name (40 of [0-9a-f]; CMake's regular
+# expressions have no {40}).
+function(vx_is_commit text out)
+  string(LENGTH "${text}" length)
+  if(text MATCHES "^[0-9a-f]+$" AND length EQUAL 40)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+if(DEFINED ENV{VX_SOURCE_COMMIT})
+  set(VX_SOURCE_COMMIT "$ENV{VX_SOURCE_COMMIT}")
+  string(REGEX REPLACE "\\+changes$" "" commit "${VX_SOURCE_COMMIT}")
+  vx_is_commit("${commit}" is_commit)
+  if(NOT is_commit AND NOT VX_SOURCE_COMMIT STREQUAL "")
+    message(FATAL_ERROR "VX_SOURCE_COMMIT is '${VX_SOURCE_COMMIT}': a commit's 40 hexadecimal "
+                        "digits, with '+changes' after them or not, or empty")
+  endif()
+else()
+  set(VX_SOURCE_COMMIT "")
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --verify HEAD
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    vx_is_commit("${commit}" is_commit)
+    if(is_commit)
+      set(VX_SOURCE_COMMIT ${commit})
+      execute_process(COMMAND ${GIT_EXECUTABLE} status --porcelain
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        OUTPUT_VARIABLE changes ERROR_QUIET)
+      if(NOT changes STREQUAL "")
+        string(APPEND VX_SOURCE_COMMIT "+changes")
+      endif()
+    endif()
+  endif()
+endif()
+unset(commit)
+unset(is_commit)
+unset(changes)
 
 set(VX_WITH_SOURCE_DATE_EPOCH ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VX_SOURCE_DATE_EPOCH})
 set(CMAKE_C_LINKER_LAUNCHER ${VX_WITH_SOURCE_DATE_EPOCH})

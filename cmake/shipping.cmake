@@ -9,7 +9,10 @@
 #               libVexilonDll.delay.a (MinGW, delay-loaded), for this architecture;
 #               cmake/VexilonDll/ (the CMake package, refusing builds of the other
 #               architecture) and pkgconfig/VexilonDll.pc
+#     toolchain/mingw-w64.cmake, the CMake toolchain file for cross-building hosts of this
+#               architecture on Linux, which puts the package on CMAKE_FIND_ROOT_PATH
 #     examples/ a host in C with its CMakeLists.txt, and a sample sign document
+#     README.txt (what the package holds, the first commands, the commit it was built from),
 #     host-guide.md, LICENSE, THIRD-PARTY-NOTICES
 #   component symbols:
 #     bin/      for each program of the package, <file>.debug (DWARF, for gdb and addr2line)
@@ -101,21 +104,41 @@ add_custom_target(shipping ALL
   DEPENDS ${VX_SHIPPED_PROGRAMS} ${VX_SYMBOL_FILES}
           ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} ${VX_DELAY_IMPORT_LIBRARY})
 
-# The CMake package and the pkg-config file, made for this architecture. The version file
-# records this build's pointer size and refuses a build of the other size; a refused
-# package then names its architecture where CMake lists the packages it did not take.
+# The CMake package, its toolchain file and the pkg-config file, made for this architecture.
+# The version file records this build's pointer size and refuses a build of the other size,
+# and any build that is not for Windows; a refused package then names its architecture, or
+# the cause, where CMake lists the packages it did not take. A build for another system,
+# the most common slip when cross-building, is told of the toolchain file: in the version
+# file, which refuses the package first, and in the config file, for a project without a
+# compiler, which the version file lets through. ${CMAKE_SYSTEM_NAME} and
+# ${_vexilondll_toolchain} are the reading project's.
 include(CMakePackageConfigHelpers)
 set(VX_CMAKE_PACKAGE_DIR ${VX_SHIP_DIR}/lib/cmake/VexilonDll)
+set(VX_NOT_WINDOWS_REASON "VexilonDll.dll is a Windows DLL, and this build is for \${CMAKE_SYSTEM_NAME}: \
+to cross-build on Linux, configure with -DCMAKE_TOOLCHAIN_FILE=\${_vexilondll_toolchain}, \
+the package's toolchain file for MinGW-w64")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package/VexilonDllConfig.cmake.in
                ${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfig.cmake @ONLY)
 write_basic_package_version_file(${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 file(APPEND ${VX_CMAKE_PACKAGE_DIR}/VexilonDllConfigVersion.cmake "
-# The architecture, for the message of a build that refuses this package.
-if(PACKAGE_VERSION_UNSUITABLE)
+# The architecture, or why a build that is not for Windows cannot take the package, for the
+# message of a build that refuses it.
+# It runs with the reading project's policies: the regular expression, unlike a quoted
+# \"Windows\", is never taken for a variable's name.
+if(NOT CMAKE_SYSTEM_NAME MATCHES \"^Windows$\")
+  get_filename_component(_vexilondll_toolchain
+    \"\${CMAKE_CURRENT_LIST_DIR}/../../../toolchain/mingw-w64.cmake\" ABSOLUTE)
+  set(PACKAGE_VERSION \"${PROJECT_VERSION} (${VX_PACKAGE_ARCH}: ${VX_NOT_WINDOWS_REASON})\")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+  unset(_vexilondll_toolchain)
+elseif(PACKAGE_VERSION_UNSUITABLE)
   set(PACKAGE_VERSION \"${PROJECT_VERSION} (${VX_PACKAGE_ARCH}: the package for ${VX_BITS}-bit programs)\")
 endif()
 ")
+string(REPLACE "_" "-" VX_MINGW_PACKAGE_ARCH ${VX_ARCH})  # Debian's gcc-mingw-w64-x86-64
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/mingw-w64.cmake.in
+               ${VX_SHIP_DIR}/toolchain/mingw-w64.cmake @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package/VexilonDll.pc.in
                ${VX_SHIP_DIR}/lib/pkgconfig/VexilonDll.pc @ONLY)
 
@@ -131,9 +154,10 @@ install(FILES ${VX_MINGW_IMPORT_LIBRARY} ${VX_MSVC_IMPORT_LIBRARY} ${VX_DELAY_IM
 install(DIRECTORY ${VX_CMAKE_PACKAGE_DIR} DESTINATION lib/cmake COMPONENT package)
 install(FILES ${VX_SHIP_DIR}/lib/pkgconfig/VexilonDll.pc DESTINATION lib/pkgconfig
         COMPONENT package)
+install(FILES ${VX_SHIP_DIR}/toolchain/mingw-w64.cmake DESTINATION toolchain COMPONENT package)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples COMPONENT package)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/host-guide.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+install(FILES ${VX_SHIP_DIR}/README.txt ${CMAKE_SOURCE_DIR}/docs/host-guide.md
+              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
         DESTINATION . COMPONENT package)
 install(FILES ${VX_SYMBOL_FILES} DESTINATION bin COMPONENT symbols)
 
@@ -144,6 +168,43 @@ function(vx_package_name arch out)
   set(${out} VexilonDll-${PROJECT_VERSION}-${arch} PARENT_SCOPE)
 endfunction()
 vx_package_name(${VX_PACKAGE_ARCH} VX_PACKAGE_NAME)
+
+# README.txt at the package's top, for Windows' editors (CR LF): its first commands are the
+# first block of the host guide's "Trying it with the stand-ins", with this package's name.
+set(VX_GUIDE ${CMAKE_SOURCE_DIR}/docs/host-guide.md)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VX_GUIDE})
+file(READ ${VX_GUIDE} guide)
+string(FIND "${guide}" "\n### Trying it with the stand-ins\n" at)
+set(walk "")
+if(at GREATER -1)
+  string(SUBSTRING "${guide}" ${at} -1 walk)
+  string(REGEX MATCH "\n```cmd\n([^`]*)```" walk "${walk}")
+endif()
+if(NOT walk)
+  message(FATAL_ERROR "${VX_GUIDE}: no cmd block under \"Trying it with the stand-ins\"")
+endif()
+string(REPLACE "VexilonDll-${PROJECT_VERSION}-win32" "${VX_PACKAGE_NAME}" walk "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n$" "" walk "${walk}")
+string(REPLACE "\n" "\n    " VX_README_FIRST_COMMANDS "    ${walk}")
+string(REGEX REPLACE "\\+changes$" "" VX_README_COMMIT "${VX_SOURCE_COMMIT}")
+if(VX_SOURCE_COMMIT STREQUAL "")
+  set(VX_README_COMMIT "none: the sources were no git checkout")
+else()
+  string(APPEND VX_README_COMMIT " of the VexilonDll sources")
+  if(VX_SOURCE_COMMIT MATCHES "\\+changes$")
+    string(APPEND VX_README_COMMIT
+           "\n         with changes that no commit holds: a developer's build, not a release")
+  endif()
+endif()
+# (NEWLINE_STYLE makes the template's line ends CR LF, not those of the texts put into it.)
+foreach(text VX_README_COMMIT VX_README_FIRST_COMMANDS)
+  string(REPLACE "\n" "\r\n" ${text} "${${text}}")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/README.txt.in ${VX_SHIP_DIR}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
+unset(guide)
+unset(at)
+unset(walk)
 # The release folder, and the build trees whose zips it holds, in the order scripts/package
 # makes them: this tree's alone, or with the other architecture's the whole release, in
 # that tree's folder.
@@ -161,6 +222,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/release.env CONTENT
   "# Made by CMake: what tools/release/make-release reads of this build tree.
 VX_PACKAGE_NAME=@VX_PACKAGE_NAME@
 VX_SOURCE_DATE_EPOCH=@VX_SOURCE_DATE_EPOCH@
+VX_SOURCE_COMMIT=@VX_SOURCE_COMMIT@
 VX_CMAKE=@CMAKE_COMMAND@
 VX_PYTHON=@VX_PYTHON@
 " @ONLY)

@@ -2,10 +2,12 @@
    guide (host-guide.md, at the top of the package) recommends. CMakeLists.txt beside it
    builds it against the package this folder belongs to.
 
-     example-host [FILE.vxn]   translates FILE.vxn (without it, the sample front.vxn beside
-                               the program), saves a block of sign data from the clipboard
-                               to a file, and prints what the small services give
-     example-host --run        brings the Vexilon application up (RunVexilon)
+     example-host [FILE.vxn]   translates FILE.vxn (made a full path first; without it, the
+                               sample front.vxn beside the program), saves a block of sign
+                               data from the clipboard to a file, and prints what the small
+                               services give
+     example-host --run        brings the Vexilon application up (RunVexilon); with nothing
+                               registered, it shows a box and waits until it is dismissed
 
    The Vexilon application, or the package's stand-in, must be registered first (host-guide.md,
    "Trying it with the stand-ins"). Exit code 0 when every step worked, else 1. */
@@ -137,6 +139,14 @@ static int ShowServices(void) {
   return count == VX_COLOR_COUNT && registered;
 }
 
+/* The full path of the sign document name, into path (at least MAX_PATH bytes). The DLL
+   hands FileIn to the Vexilon application, which runs in a folder of its own: a relative
+   name would name another file there, or none. */
+static int FullPathOf(const char* name, char* path) {
+  const DWORD length = GetFullPathNameA(name, MAX_PATH, path, NULL);
+  return length != 0 && length < MAX_PATH;
+}
+
 /* The sample sign document beside this program, into path (at least MAX_PATH bytes). */
 static int SampleBesideProgram(char* path) {
   const DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
@@ -148,19 +158,19 @@ static int SampleBesideProgram(char* path) {
 }
 
 int main(int argc, char** argv) {
-  char sample[MAX_PATH];
-  const char* document = argc > 1 ? argv[1] : NULL;
+  char document[MAX_PATH];
   int ok;
-  if (document != NULL && strcmp(document, "--run") == 0) {
+  if (argc > 1 && strcmp(argv[1], "--run") == 0) {
     /* Without a running copy and without a registration, RunVexilon shows a modal box on
        the calling thread and returns once it is dismissed: call it from the thread that
-       owns the host's windows, as for a box of the host's own. */
+       owns the host's windows, as for a box of the host's own. Under Wine's null graphics
+       driver nobody can see the box to dismiss it, and the call does not return. */
     RunVexilon();
     return 0;
   }
-  if (document == NULL) {
-    if (!SampleBesideProgram(sample)) return 1;
-    document = sample;
+  if (argc > 1 ? !FullPathOf(argv[1], document) : !SampleBesideProgram(document)) {
+    printf("translation: no full path for %s\n", argc > 1 ? argv[1] : "front.vxn");
+    return 1;
   }
   ok = ShowServices();
   ok = TranslateSignDocument(document) && ok;

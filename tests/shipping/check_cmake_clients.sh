@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Configures a host's CMake project (cmake_client/) against the unpacked packages, as a host
-# developer would: the toolchain given by -D settings alone, the packages on
-# CMAKE_PREFIX_PATH. find_package(VexilonDll 1.0 CONFIG REQUIRED) must take the package of
-# the toolchain's architecture whatever the order of the paths, and refuse the other
-# architecture's with a message that names it.
+# developer would: on Linux with the package's own toolchain file, and nothing more; or the
+# toolchain given by -D settings alone, the packages on CMAKE_PREFIX_PATH.
+# find_package(VexilonDll 1.0 CONFIG REQUIRED) must take the package of the toolchain's
+# architecture whatever the order of the paths, and refuse the other architecture's with a
+# message that names it.
 #
 #   check_cmake_clients.sh WORK_DIR EXPORTS_FILE CASE...
 #
 # A CASE is "KIND|ARCH|PACKAGE_ROOT[,PACKAGE_ROOT]|EXPECT", the roots in their order on
 # CMAKE_PREFIX_PATH:
-#   KIND    mingw (MinGW-w64 gcc) or msvc (clang for the MSVC ABI with lld-link: freestanding,
-#           as there are no MSVC libraries here; see client.c)
+#   KIND    toolchain (the toolchain/mingw-w64.cmake of the one PACKAGE_ROOT, which is not put
+#           on CMAKE_PREFIX_PATH: MinGW-w64's gcc as that file names it), mingw (MinGW-w64
+#           gcc) or msvc (clang for the MSVC ABI with lld-link: freestanding, as there are no
+#           MSVC libraries here; see client.c)
 #   ARCH    i686 or x86_64
 #   EXPECT  build    configure and build WORK_DIR/KIND-ARCH/vexclient.exe, which imports by
-#                    name every export, with VexilonDll.dll and the stand-in beside it
+#                    name every export, with VexilonDll.dll and the stand-in beside it (for
+#                    the toolchain, WORK_DIR/mingw-ARCH), and the delay-loaded host in
+#                    delayload/ with VexilonDll.dll beside it, which imports nothing of the
+#                    DLL when it loads (for the MSVC ABI: its link command, which delay-loads
+#                    the DLL)
 #           found    configure only (the project checks which package it took)
 #           refused  the configure fails, naming the architecture of the package it saw
 #
@@ -60,10 +67,15 @@ for case in "$@"; do
     name=$(basename "$root")
     if [[ $name == *-win$bits ]]; then expected=$name; else others=$name; fi
   done
-  build=$work/$kind-$arch
-  [ "$expect" = build ] || build=$work/$kind-$arch-$expect
-  toolchain=(-DCMAKE_SYSTEM_NAME=Windows)
+  folder=$kind
+  [ "$kind" = toolchain ] && folder=mingw
+  build=$work/$folder-$arch
+  [ "$expect" = build ] || build=$work/$folder-$arch-$expect
+  toolchain=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_PREFIX_PATH="${roots//,/;}")
   case $kind in
+    toolchain)
+      toolchain=(-DCMAKE_TOOLCHAIN_FILE="$roots/toolchain/mingw-w64.cmake")
+      ;;
     mingw)
       compiler_variable=VX_MINGW_CC_$arch
       toolchain+=(-DCMAKE_C_COMPILER="${!compiler_variable}")
@@ -79,8 +91,8 @@ for case in "$@"; do
 
   code=0
   "$VX_CMAKE" -S "$here/cmake_client" -B "$build" -G Ninja -DCMAKE_MAKE_PROGRAM="$VX_NINJA" \
-    -DCMAKE_BUILD_TYPE=Release "${toolchain[@]}" -DCMAKE_PREFIX_PATH="${roots//,/;}" \
-    -DEXPECTED_PACKAGE="$expected" >"$build.log" 2>&1 || code=$?
+    -DCMAKE_BUILD_TYPE=Release "${toolchain[@]}" -DEXPECTED_PACKAGE="$expected" \
+    >"$build.log" 2>&1 || code=$?
   what="$kind $arch with $(for root in "${root_list[@]}"; do basename "$root"; done | paste -sd' ')"
   case $expect in
     refused)
@@ -110,5 +122,15 @@ for case in "$@"; do
     [ -f "$build/$file" ] || fail "$what: no $file in $build"
   done
   check_imports_every_export "$build/vexclient.exe" "$exports_file" || status=1
+  if [ "$kind" = msvc ]; then
+    link=$("$VX_NINJA" -C "$build" -t commands vexclient-delayload | tail -n 1)
+    if [[ $link != *"/DELAYLOAD:VexilonDll.dll"* || $link != *delayimp* ||
+          $link != *"/lib/VexilonDll.lib"* ]]; then
+      fail "$what: the delay-loaded host is not linked to delay-load VexilonDll.dll: $link"
+    fi
+  else
+    [ -f "$build/delayload/VexilonDll.dll" ] || fail "$what: no VexilonDll.dll in $build/delayload"
+    check_delay_loaded "$build/delayload/vexclient-delayload.exe" || status=1
+  fi
 done
 exit $status

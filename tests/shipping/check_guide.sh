@@ -2,7 +2,8 @@
 # Checks the unpacked package's host guide as its reader meets it: every fenced C block
 # compiles for the package's architecture with -Wall -Wextra -Werror; it names no path of the
 # repository; and every path it gives inside a package's folder (VexilonDll-1.0.0-win32\...,
-# as the guide writes them, or -win64\...: the two are laid out alike) is in this package.
+# as the guide writes them, or -win64\..., with either slash: the two are laid out alike) is
+# in this package.
 #
 #   check_guide.sh PACKAGE_ROOT WORK_DIR
 #
@@ -41,9 +42,10 @@ if leaks=$(grep -nE '(^|[^./A-Za-z_-])(scripts|build|samples|tests|tools|docs|cm
   fail "the guide names paths of the repository:"; echo "$leaks"
 fi
 
-# The package's own paths, as the reader's command prompt has them.
+# The package's own paths, as the reader's command prompt has them, and as a Linux shell
+# has them (VexilonDll-1.0.0-win32/toolchain/...).
 named=${package%-win*}-win
-paths=$(grep -oE "$named(32|64)(\\\\[A-Za-z0-9_.-]+)+" "$guide" | sed 's/\.*$//' | sort -u || true)
+paths=$(grep -oE "$named(32|64)((\\\\|/)[A-Za-z0-9_.-]+)+" "$guide" | sed 's/\.*$//' | sort -u || true)
 [ -n "$paths" ] || fail "the guide names no path inside ${named}32 or ${named}64"
 for path in $paths; do
   inside=${path#"$named"??}

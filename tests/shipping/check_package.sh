@@ -12,7 +12,8 @@ root=$1
 exports_file=$2
 status=0
 
-expected_files="host-guide.md
+expected_files="README.txt
+host-guide.md
 LICENSE
 THIRD-PARTY-NOTICES
 bin/VexilonDll.dll
@@ -28,7 +29,8 @@ lib/cmake/VexilonDll/VexilonDllConfig.cmake
 lib/cmake/VexilonDll/VexilonDllConfigVersion.cmake
 lib/libVexilonDll.delay.a
 lib/libVexilonDll.dll.a
-lib/pkgconfig/VexilonDll.pc"
+lib/pkgconfig/VexilonDll.pc
+toolchain/mingw-w64.cmake"
 files=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$files" != "$(LC_ALL=C sort <<<"$expected_files")" ]; then
   echo "the package holds other files than expected:"

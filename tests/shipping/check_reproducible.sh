@@ -9,13 +9,17 @@
 # The copies hold what git sees of SOURCE_DIR, tracked files and new ones, as they are now,
 # each committed into a repository of its own at the time SOURCE_DATE_EPOCH: the builds take
 # their time stamps from the commit, as a build of a clone does, with no SOURCE_DATE_EPOCH
-# in their environment.
+# in their environment. A copy's commit is not the one the sources are, which the
+# packages' README.txt names: VX_SOURCE_COMMIT, from the environment, names it for them
+# (as cmake/reproducible.cmake reads it), and must be set.
 set -euo pipefail
 source_dir=$1
 work=$(realpath -m "$2")
 epoch=$3
 reference=${4:-}
 copies=("$work/one/VexilonDll" "$work/a-second-and-longer-path/src")
+[ -n "${VX_SOURCE_COMMIT+set}" ] || { echo "check_reproducible.sh: VX_SOURCE_COMMIT is not set"; exit 2; }
+export VX_SOURCE_COMMIT
 status=0
 
 rm -rf "$work"

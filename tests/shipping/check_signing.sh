@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Signs the release as scripts/package --sign does, with a throwaway self-signed
 # code-signing certificate made here, and checks that:
+#   - the unsigned DLL has no signature, as osslsigncode says it;
 #   - every .dll and .exe of the signed package verifies against that certificate
 #     (osslsigncode verify -CAfile), and the signatures are the only difference from the
 #     unsigned package (as a customer checks it: a signature taken from a signed file and
@@ -90,6 +91,13 @@ if grep -qF "$password" "$work/osslsigncode-command-lines"; then
   fail "the password was on osslsigncode's command line"
 fi
 
+# What the host guide says a customer sees of an unsigned DLL.
+if osslsigncode verify -in "$unsigned/bin/VexilonDll.dll" >"$work/check.log" 2>&1 ||
+   ! grep -qx "No signature found" "$work/check.log"; then
+  fail "osslsigncode verify of the unsigned DLL does not say \"No signature found\":"
+  cat "$work/check.log"
+fi
+
 # Each signed .dll and .exe verifies, and is the unsigned one with its signature: that
 # signature, attached to the unsigned file, gives the signed file's bytes. The rest is the
 # same bytes.
@@ -106,7 +114,8 @@ for name in from-file from-stdin; do
     case $relative in
       *.dll|*.exe)
         rm -f "$work/signature" "$work/attached"
-        if ! osslsigncode verify "${verify[@]}" -in "$file" >"$work/check.log" 2>&1; then
+        if ! osslsigncode verify "${verify[@]}" -in "$file" >"$work/check.log" 2>&1 ||
+           ! grep -q "^Signature verification: ok" "$work/check.log"; then
           fail "$name: $relative does not verify:"; tail -n 5 "$work/check.log"
         elif [ $name = from-file ] &&
              ! grep -q "Timestamp Server Signature verification: ok" "$work/check.log"; then

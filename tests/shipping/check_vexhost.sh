@@ -44,6 +44,7 @@ commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\?$/\1/p' <<<"$h
 grep -qx doctor <<<"$commands" || fail "vexhost --help does not list the doctor"
 for command in $commands; do
   vexhost "$command" --help
+  [ "$command" = doctor ] && doctor_help=$out
   first=$(head -n1 <<<"$out")
   body=$(tail -n +3 <<<"$out")
   if [ $code -ne 0 ] || [[ $first != "usage: vexhost [--dll PATH] $command"* ]] ||
@@ -77,6 +78,15 @@ vexhost doctor
 if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -q '^ok    temp-directory ' <<<"$out"; then
   fail "vexhost doctor without a DLL (exit $code): $out"
 fi
+# Its help names every member of the objects --json prints.
+vexhost doctor --json
+members=$(grep -o '"[a-z]*": ' <<<"$out" | tr -d '": ' | sort -u)
+listed=$(tr '\n' ' ' <<<"${doctor_help:-}" | sed -n 's/.* the members \([^.]*\)\..*/\1/p')
+[ -n "$members" ] || fail "vexhost doctor --json printed no members"
+for member in $members; do
+  grep -qw "$member" <<<"$listed" ||
+    fail "vexhost doctor --help does not list the --json member $member: '$listed'"
+done
 
 # The other architecture's DLL: not loadable (exit 3), and the fix names this package.
 if [ -n "${VX_OTHER_PACKAGE_ROOT:-}" ]; then

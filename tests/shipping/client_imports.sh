@@ -23,3 +23,13 @@ check_imports_every_export() {
     return 1
   fi
 }
+
+# Fails (returns 1) when the program imports anything from VexilonDll.dll when it loads: a
+# delay-loaded host starts without the DLL.
+check_delay_loaded() {
+  local exe=$1
+  if [ -n "$(vexilon_imports "$exe")" ] || "$VX_OBJDUMP" -p "$exe" | grep -q 'DLL Name: VexilonDll.dll'; then
+    echo "$exe imports from VexilonDll.dll when it loads: it cannot start without it"
+    return 1
+  fi
+}

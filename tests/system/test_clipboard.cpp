@@ -91,14 +91,31 @@ class Clipboard : public testing::Test {
   DeliveredFiles delivered;
 };
 
-TEST_F(Clipboard, NoDataInTheFormatMakesNoFile) {
+// No data in the format, and a clipboard the host forgot to open, which looks the same to
+// the host: Windows hands no data of a clipboard that the calling thread has not opened,
+// though the block is there (saved first with the clipboard open, it stays once closed).
+TEST_F(Clipboard, NoDataMakesNoFile) {
   const UINT other = RegisterClipboardFormatA("Vexilon Sign Test Other");
   ASSERT_NE(other, 0u);
-  const std::string block = Counted("in the other format");
-  const auto before = systemtest::TempVxFiles();
-  EXPECT_EQ(CaptureAsTheHost(capture, other, &block, format, fileName), 0);
-  EXPECT_TRUE(FileNameUntouched());
-  EXPECT_EQ(systemtest::TempVxFiles(), before);
+  {
+    SCOPED_TRACE("in another format");
+    const std::string block = Counted("in the other format");
+    const auto before = systemtest::TempVxFiles();
+    EXPECT_EQ(CaptureAsTheHost(capture, other, &block, format, fileName), 0);
+    EXPECT_TRUE(FileNameUntouched());
+    EXPECT_EQ(systemtest::TempVxFiles(), before);
+  }
+  {
+    SCOPED_TRACE("the clipboard not opened");
+    ASSERT_EQ(Capture(Counted("placed, and the clipboard closed")), 1);
+    delivered.names.push_back(fileName);
+    std::memset(fileName, kPoison, sizeof fileName);
+    const auto before = systemtest::TempVxFiles();
+    UINT requested = format;
+    EXPECT_EQ(capture(&requested, fileName), 0);
+    EXPECT_TRUE(FileNameUntouched());
+    EXPECT_EQ(systemtest::TempVxFiles(), before);
+  }
 }
 
 TEST_F(Clipboard, ACountBeyondTheBlockIsRefused) {

@@ -44,9 +44,9 @@ const Command kCommands[] = {
      "--translate, a real translation of FILE.vxn through the DLL. Prints one line per\n"
      "check (ok, warn or FAIL, and what it found) and, for each warn and FAIL, the fix.\n"
      "--json prints the same checks as one UTF-8 JSON document: an array of objects with\n"
-     "the members check, status, found and fix (empty when ok). Exit 0 when no check\n"
-     "FAILed, 1 when one did, 3 when the DLL cannot be loaded (the checks that need no\n"
-     "DLL are still made).",
+     "the members check, status, found, fix (empty when ok) and command (the fix's\n"
+     "command for a command prompt, or null). Exit 0 when no check FAILed, 1 when one\n"
+     "did, 3 when the DLL cannot be loaded (the checks that need no DLL are still made).",
      nullptr, RunDoctor},
 };
 
