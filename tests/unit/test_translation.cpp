@@ -14,6 +14,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/pe_image.h"
 #include "fake_platform/fault_sweep.h"
 #include "fake_platform/version_tree.h"
 #include "support/poisoned_request.h"
@@ -339,7 +340,7 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
       {"a damaged version resource: its root claims more than the resource holds",
        [](Scene& s) {
          s.Install();
-         fake::PatchWord(s.world.versionResources[kProgram].block, 0, 0xFFFF);
+         fake::PatchWord(s.world.files[kProgram], fake::PeLayout().data, 0xFFFF);
        },
        NotFound(kProgram), false},
       {"an expandable registration: the message names the expanded path",
@@ -376,7 +377,7 @@ TEST(Translation, LooksAtNoFileByAPathThatIsNotAFullPath) {
     scene.world.SetRegistration(std::string(path) + " %1");
     scene.world.AddProgram(path, kEnglish, kWesternEurope, "3.10");
     scene.Run();
-    EXPECT_EQ(scene.world.CountOf(Op::VersionResourceSize), 0) << path;
+    EXPECT_EQ(scene.world.CountOf(Op::OpenFileForReading), 0) << path;
     for (const std::string& looked : scene.world.CallsOf(Op::PathExists)) {
       EXPECT_NE(looked, path);
     }
