@@ -115,7 +115,7 @@ std::string DescribeImageDamage(const application::ImageCheck& image) {
     case ImageFault::None:
       break;
     case ImageFault::HeadersCut:
-      return Format("its PE headers at byte %u run past the end of the file", at);
+      return Format("its headers at byte %u run past the end of the file", at);
     case ImageFault::OptionalHeader:
       return Format(
           "its optional header at byte %u, %u bytes of kind 0x%X, is too short or of no "
