@@ -5,7 +5,6 @@
 // as the shipped DLL is stripped.
 #include <windows.h>
 #include <shellapi.h>
-#include <winver.h>
 
 #include <io.h>
 #include <string.h>
@@ -17,16 +16,16 @@ namespace {
 #define VX_EACH_IMPORT(X)                                                                   \
   X(RegCloseKey) X(RegOpenKeyExA) X(RegQueryValueExA)                                       \
   X(CloseHandle) X(CreateFileA) X(DeleteFileA) X(ExpandEnvironmentStringsA)                 \
-  X(GetPrivateProfileStringA) X(GetProcessHeap) X(GetShortPathNameW) X(GetTempFileNameA)    \
-  X(GetTempPathA) X(GetTempPathW) X(GlobalLock) X(GlobalSize) X(GlobalUnlock) X(HeapAlloc)  \
+  X(GetPrivateProfileStringA) X(GetProcessHeap) X(GetShortPathNameW) X(GetSystemDefaultLCID) \
+  X(GetTempFileNameA) X(GetTempPathA) X(GetTempPathW) X(GetThreadLocale)                    \
+  X(GetUserDefaultLCID) X(GlobalLock) X(GlobalSize) X(GlobalUnlock) X(HeapAlloc)            \
   X(HeapFree) X(MultiByteToWideChar) X(ReadFile) X(Sleep) X(WideCharToMultiByte)            \
   X(WriteFile) X(WritePrivateProfileStringA)                                                \
   X(_access) X(memchr) X(memcmp) X(memcpy) X(memmove) X(memset) X(strlen) X(strpbrk)        \
   X(strstr)                                                                                 \
   X(ShellExecuteA)                                                                          \
   X(FindWindowA) X(GetClipboardData) X(IsIconic) X(MessageBoxA) X(SetForegroundWindow)      \
-  X(ShowWindow)                                                                             \
-  X(GetFileVersionInfoA) X(GetFileVersionInfoSizeA)
+  X(ShowWindow)
 // clang-format on
 
 }  // namespace

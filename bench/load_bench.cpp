@@ -47,8 +47,7 @@ bool AtItsImageBase(const char* name) {
 
 int main() {
   // Hold the system DLLs the two DLLs import (a host has them loaded already).
-  const char* const imports[] = {"advapi32.dll", "user32.dll", "shell32.dll", "version.dll",
-                                 "msvcrt.dll"};
+  const char* const imports[] = {"advapi32.dll", "user32.dll", "shell32.dll", "msvcrt.dll"};
   for (const char* name : imports) LoadLibraryA(name);
 
   const char* const dllName = "VexilonDll.dll";

@@ -123,7 +123,7 @@ set(VX_DLL_LINK_OPTIONS
   -nostdlib -Wl,--entry,${VX_DLL_ENTRY} -Wl,--kill-at -Wl,--gc-sections
   -Wl,--disable-auto-import -Wl,--disable-runtime-pseudo-reloc -Wl,--file-alignment,0x1000
   -Wl,-T,${VX_DLL_SECTIONS})
-set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 version msvcrt gcc)
+set(VX_DLL_LIBRARIES kernel32 advapi32 user32 shell32 msvcrt gcc)
 
 add_library(vx_dll_code INTERFACE)
 target_compile_options(vx_dll_code INTERFACE $<$<COMPILE_LANGUAGE:CXX>:${VX_DLL_COMPILE_OPTIONS}>)

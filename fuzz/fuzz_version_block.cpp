@@ -1,7 +1,8 @@
 // The version block's reader over any bytes as a program file's version resource: the check
 // of its tree reads nothing outside the block (ASan watches its exact bytes), a value found
-// in a sound block lies inside it, and ProbeVersion over the same bytes through the fake
-// platform gives a defined answer, 1.0 for a damaged block, and releases what it took.
+// in a sound block lies inside it, and ProbeVersion over the same bytes, the resource of a
+// program file of the fake platform, gives a defined answer, 1.0 for a damaged block, and
+// releases what it took.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,14 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // ProbeVersion reads the block into the room the system reports, zeros past it.
+  // ProbeVersion reads the block from a program file whose version resource it is, as much
+  // of it as a block can be long.
   fake::World world;
   world.AddProgram(kProgram, input);
-  const std::string asRead =
-      input + std::string(world.versionResources[kProgram].ReportedSize() - size, '\0');
-  const application::BlockCheck readCheck = application::CheckVersionBlock(
-      reinterpret_cast<const unsigned char*>(asRead.data()), asRead.size());
+  const std::size_t asRead =
+      size < application::kLongestVersionBlock ? size : application::kLongestVersionBlock;
+  const application::BlockCheck readCheck = application::CheckVersionBlock(exact.get(), asRead);
   const application::ProgramVersion version = application::ProbeVersion(kProgram);
+  if (size == 0) {
+    Require(version.status == application::VersionStatus::Damaged, "an empty resource read", input);
+    return 0;
+  }
   Require(version.block.fault == readCheck.fault, "ProbeVersion checks the block otherwise", input);
   if (!readCheck.Sound()) {
     Require(version.status == application::VersionStatus::Damaged, "a damaged block read", input);

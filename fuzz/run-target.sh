@@ -7,7 +7,14 @@
 # explore the same inputs every time); without it each run explores afresh.
 set -euo pipefail
 target=$1 seeds=$2 seconds=$3 work=$4
+# The program file's reader reads files of any size: its targets' inputs reach 128 KiB, each
+# done in a second at the most (a walk of every entry of a square resource directory of
+# 64 KiB takes minutes there).
+options=(-timeout=10)
+case $(basename "$target") in
+  fuzz_program_image | fuzz_version_block) options=(-max_len=131072 -timeout=1) ;;
+esac
 mkdir -p "$work/corpus"
-exec "$target" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$seconds" -timeout=10 \
+exec "$target" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$seconds" "${options[@]}" \
   -rss_limit_mb=2048 \
   -artifact_prefix="$work/" -print_final_stats=1 "$work/corpus" "$seeds"

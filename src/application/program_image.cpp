@@ -10,7 +10,7 @@ namespace {
 
 using platform::FileHandle;
 
-// The DOS header: "MZ", and at kNewHeaderField the file offset of the PE headers.
+// The DOS header: "MZ", and at kNewHeaderField the file offset of the new headers (PE or NE).
 constexpr std::uint32_t kDosHeaderSize = 64;
 constexpr std::uint32_t kNewHeaderField = 0x3C;
 // The PE headers: "PE\0\0", the file header, then the optional header.
@@ -27,7 +27,7 @@ constexpr std::uint32_t kPe32Directories = 96;
 constexpr std::uint32_t kPe32PlusDirectories = 112;
 constexpr std::uint32_t kDirectoryEntrySize = 8;
 constexpr std::uint32_t kResourceTable = 2;
-// The longest part of an optional header the check reads: up to the resource table's entry.
+// The longest part of an optional header the reader reads: up to the resource table's entry.
 constexpr std::uint32_t kOptionalPrefix =
     kPe32PlusDirectories + (kResourceTable + 1) * kDirectoryEntrySize;
 // A section header: its virtual size, address, raw size and raw data's file offset.
@@ -37,21 +37,47 @@ constexpr std::uint32_t kSectionAddress = 12;
 constexpr std::uint32_t kSectionRawSize = 16;
 constexpr std::uint32_t kSectionRawOffset = 20;
 // A resource directory: 16 bytes, the counts of its named and its numbered entries at 12
-// and 14, then its entries: a name or number, and an offset (of a directory when its top
-// bit is set, of a data entry otherwise) from the resource directory's start.
+// and 14, then its entries, the named ones first: a name or number, and an offset (of a
+// directory when its top bit is set, of a data entry otherwise) from the resource
+// directory's start.
 constexpr std::uint32_t kResourceDirectorySize = 16;
+constexpr std::uint32_t kNamedCountField = 12;
+constexpr std::uint32_t kNumberedCountField = 14;
 constexpr std::uint32_t kResourceEntrySize = 8;
 constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
-constexpr std::uint32_t kVersionType = 16;  // RT_VERSION
+constexpr std::uint16_t kVersionType = 16;  // RT_VERSION
+constexpr std::uint16_t kVersionName = 1;   // VS_VERSION_INFO
 // A resource data entry: the data's address and size, a code page and a reserved word.
 constexpr std::uint32_t kDataEntrySize = 16;
-// How many entries of a directory are read at once.
-constexpr std::uint32_t kEntriesAtOnce = 32;
+// The languages: PRIMARYLANGID's bits, and US English.
+constexpr std::uint16_t kPrimaryLanguageMask = 0x3FF;
+constexpr std::uint16_t kUsEnglish = 0x0409;
+
+// The NE header: its resource table's and its resident-name table's offsets (from the NE
+// header), the second ending the first. The resource table: the alignment shift of every
+// offset and length, then the types until a type 0, each of 8 bytes (its number with the
+// top bit set, its count of names) followed by its names, of 12 bytes each (offset, length,
+// flags, number with the top bit set, ...).
+constexpr std::uint32_t kNeResourceTableField = 0x24;
+constexpr std::uint32_t kNeResidentNamesField = 0x26;
+constexpr std::uint32_t kNeHeaderPrefix = 0x28;
+constexpr std::uint32_t kNeShiftSize = 2;
+constexpr std::uint32_t kNeTypeSize = 8;
+constexpr std::uint32_t kNeNameSize = 12;
+constexpr std::uint32_t kNeNameLengthField = 2;
+constexpr std::uint32_t kNeNameNumberField = 6;
+constexpr std::uint32_t kNeNumberBit = 0x8000;
+constexpr std::uint32_t kNeVersionType = kNeNumberBit | kVersionType;
+constexpr std::uint32_t kNeVersionName = kNeNumberBit | kVersionName;
+constexpr std::uint32_t kBitsInOffset = 32;
 
 std::uint32_t Word(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8;
 }
 std::uint32_t DWord(const unsigned char* bytes) { return Word(bytes) | Word(bytes + 2) << 16; }
+std::uint32_t Clamped(std::uint64_t value) {
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value);
+}
 
 // What part of the image a section maps from the file.
 struct Section {
@@ -60,7 +86,8 @@ struct Section {
   std::uint32_t raw = 0;      // the file offset of its data
 };
 
-// The section whose data holds [address, address + size), or null.
+// The section whose data holds [address, address + size), or null. Sections do not overlap
+// (ReadSections), so at most one does.
 const Section* SectionHolding(const Section* sections, std::uint32_t count, std::uint32_t address,
                               std::uint32_t size) {
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -88,8 +115,17 @@ class ImageReader {
   bool ReadSome(void* buffer, std::uint32_t count, std::uint32_t* read) const {
     return platform::ReadFromFile(file_, 0, buffer, count, read);
   }
+  // Reads up to count bytes at offset: the bytes read, 0 when none could be.
+  std::uint32_t ReadSomeAt(std::uint64_t offset, void* buffer, std::uint32_t count) const {
+    std::uint32_t read = 0;
+    if (offset > UINT32_MAX ||
+        !platform::ReadFromFile(file_, static_cast<std::uint32_t>(offset), buffer, count, &read)) {
+      return 0;
+    }
+    return read;
+  }
   // Whether the file holds [offset, offset + size).
-  bool Holds(std::uint64_t offset, std::uint32_t size) const {
+  bool Holds(std::uint64_t offset, std::uint64_t size) const {
     unsigned char last;
     return size == 0 ? offset <= UINT32_MAX : Read(offset + size - 1, &last, 1);
   }
@@ -98,7 +134,22 @@ class ImageReader {
   FileHandle file_;
 };
 
-// The walk from the resource directory to the version resources' data entries.
+ImageCheck Fault(ImageKind kind, ImageFault fault, std::uint64_t at, std::uint64_t claimed,
+                 std::uint64_t room) {
+  ImageCheck check;
+  check.kind = kind;
+  check.fault = fault;
+  check.offset = Clamped(at);
+  check.claimed = Clamped(claimed);
+  check.room = Clamped(room);
+  return check;
+}
+
+// How a step of the walk ended.
+enum class Step { Found, Missing, Stopped };
+
+// The walk from the resource directory to the version resource's data entry: one entry
+// followed at each level, as the loader finds a resource.
 class ResourceWalk {
  public:
   ResourceWalk(const ImageReader& file, const Section* sections, std::uint32_t sectionCount,
@@ -110,91 +161,100 @@ class ResourceWalk {
         room_(room),
         check_(check) {}
 
-  // Checks every version resource; false on the first fault (in the check).
-  bool Run() { return Directory(0, Level::Types); }
-
- private:
-  bool Fail(ImageFault fault, std::uint64_t at, std::uint32_t claimed, std::uint32_t room) {
-    check_->fault = fault;
-    check_->offset = static_cast<std::uint32_t>(at);
-    check_->claimed = claimed;
-    check_->room = room;
-    return false;
+  // Type 16, name 1, the first of the languages there is (or the first language entry), and
+  // its data entry. On Stopped, *check holds the fault (or says Unreadable).
+  Step Run(const LanguageOrder& languages) {
+    const std::uint16_t type = kVersionType;
+    const std::uint16_t name = kVersionName;
+    std::uint32_t target = 0;
+    Step step = Lookup(0, &type, 1, false, &target);
+    if (step != Step::Found) return step;
+    step = Lookup(target & ~kSubdirectoryBit, &name, 1, false, &target);
+    if (step != Step::Found) return step;
+    step = Lookup(target & ~kSubdirectoryBit, languages.languages, languages.count, true, &target);
+    if (step != Step::Found) return step;
+    return Data(target);
   }
 
-  // The three levels of the resource directory: types, names of each type, languages of
-  // each name, whose entries name data entries.
-  enum class Level { Types, Names, Languages };
+ private:
+  Step Fail(ImageFault fault, std::uint64_t at, std::uint64_t claimed, std::uint64_t room) {
+    *check_ = Fault(ImageKind::Pe, fault, at, claimed, room);
+    return Step::Stopped;
+  }
 
-  // Checks each entry of the directory at offset (already known to lie in the section with
-  // its header) that leads to a version resource, and what it leads to.
-  bool Directory(std::uint32_t offset, Level level) {
+  // In the directory at offset (its header known to lie in the section), the numbered entry
+  // of the first of ids there is (a binary search among the numbered entries, as the loader
+  // searches them), or with orFirst the first entry of data. A directory is wanted at the
+  // levels before the languages, a data entry at theirs; *target receives the entry's
+  // offset. The entries are read at once, and lie in the section.
+  Step Lookup(std::uint32_t offset, const std::uint16_t* ids, std::uint32_t idCount, bool orFirst,
+              std::uint32_t* target) {
     unsigned char header[kResourceDirectorySize];
     if (!file_.Read(start_ + offset, header, sizeof header)) {
       return Fail(ImageFault::EntryCount, start_ + offset, offset, room_);
     }
-    const std::uint32_t count = Word(header + 12) + Word(header + 14);
+    const std::uint32_t named = Word(header + kNamedCountField);
+    const std::uint32_t count = named + Word(header + kNumberedCountField);
     const std::uint64_t first = static_cast<std::uint64_t>(offset) + kResourceDirectorySize;
     if (first + static_cast<std::uint64_t>(count) * kResourceEntrySize > room_) {
-      return Fail(ImageFault::EntryCount, start_ + offset + 12, count,
-                  static_cast<std::uint32_t>((room_ - first) / kResourceEntrySize));
+      return Fail(ImageFault::EntryCount, start_ + offset + kNamedCountField, count,
+                  (room_ - first) / kResourceEntrySize);
     }
-    unsigned char entries[kEntriesAtOnce * kResourceEntrySize];
-    for (std::uint32_t done = 0; done < count;) {
-      std::uint32_t now = kEntriesAtOnce;
-      if (count - done < now) now = count - done;
-      const std::uint64_t at = first + static_cast<std::uint64_t>(done) * kResourceEntrySize;
-      if (!file_.Read(start_ + at, entries, now * kResourceEntrySize)) {
-        return Fail(ImageFault::EntryCount, start_ + offset + 12, count, 0);
+    if (count == 0) return Step::Missing;
+    platform::UniqueMemory memory(static_cast<std::size_t>(count) * kResourceEntrySize);
+    auto* const entries = static_cast<unsigned char*>(memory.Get());
+    if (entries == nullptr) {
+      *check_ = ImageCheck();
+      return Step::Stopped;
+    }
+    if (!file_.Read(start_ + first, entries, count * kResourceEntrySize)) {
+      return Fail(ImageFault::EntryCount, start_ + offset + kNamedCountField, count, 0);
+    }
+    const auto entry = [entries](std::uint32_t i) {
+      return entries + static_cast<std::size_t>(i) * kResourceEntrySize;
+    };
+    const bool wantDirectory = !orFirst;
+    std::uint32_t found = count;
+    for (std::uint32_t k = 0; k < idCount && found == count; ++k) {
+      std::uint32_t low = named;
+      std::uint32_t high = count;  // the numbered entries in [low, high)
+      while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        const std::uint32_t id = Word(entry(middle));
+        if (id == ids[k]) {
+          found = middle;
+          break;
+        }
+        if (id > ids[k]) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
       }
-      for (std::uint32_t i = 0; i < now; ++i) {
-        const unsigned char* entry = entries + static_cast<std::size_t>(i) * kResourceEntrySize;
-        const std::uint32_t entryAt = static_cast<std::uint32_t>(at) + i * kResourceEntrySize;
-        if (!Entry(level, DWord(entry), entryAt, DWord(entry + 4))) return false;
-      }
-      done += now;
     }
-    return true;
+    for (std::uint32_t i = 0; orFirst && found == count && i < count; ++i) {
+      if ((DWord(entry(i) + 4) & kSubdirectoryBit) == 0) found = i;
+    }
+    if (found == count) return Step::Missing;
+    *target = DWord(entry(found) + 4);
+    const std::uint32_t at = Clamped(start_ + first + std::uint64_t{found} * kResourceEntrySize);
+    const bool isDirectory = (*target & kSubdirectoryBit) != 0;
+    static_assert(kResourceDirectorySize == kDataEntrySize, "a directory's header or a data entry");
+    if (isDirectory != wantDirectory ||
+        static_cast<std::uint64_t>(*target & ~kSubdirectoryBit) + kDataEntrySize > room_) {
+      return Fail(ImageFault::EntryOffset, at + 4, *target, room_);
+    }
+    if (!wantDirectory) check_->language = static_cast<std::uint16_t>(Word(entry(found)));
+    return Step::Found;
   }
 
-  // Checks the entry at offset at of a directory of the level, and what it leads to.
-  bool Entry(Level level, std::uint32_t name, std::uint32_t at, std::uint32_t target) {
-    switch (level) {
-      case Level::Types:
-        if (name != kVersionType) return true;
-        return Subdirectory(at, target) && Directory(target & ~kSubdirectoryBit, Level::Names);
-      case Level::Names:
-        return Subdirectory(at, target) && Directory(target & ~kSubdirectoryBit, Level::Languages);
-      case Level::Languages:
-        return Data(at, target);
-    }
-    return false;
-  }
-
-  // Whether the entry at offset points at a directory inside the section.
-  bool Subdirectory(std::uint32_t at, std::uint32_t target) {
-    const std::uint32_t offset = target & ~kSubdirectoryBit;
-    if ((target & kSubdirectoryBit) == 0 ||
-        static_cast<std::uint64_t>(offset) + kResourceDirectorySize > room_) {
-      return Fail(ImageFault::EntryOffset, start_ + at + 4, target, room_);
-    }
-    return true;
-  }
-
-  // Whether the entry at offset points at a data entry inside the section, and that data
-  // entry's data lies in one section's data in the file.
-  bool Data(std::uint32_t at, std::uint32_t target) {
-    if ((target & kSubdirectoryBit) != 0 ||
-        static_cast<std::uint64_t>(target) + kDataEntrySize > room_) {
-      return Fail(ImageFault::EntryOffset, start_ + at + 4, target, room_);
-    }
-    if (++check_->versions > kMostVersionEntries) {
-      return Fail(ImageFault::TooManyVersions, start_ + at, check_->versions, kMostVersionEntries);
-    }
+  // The data entry at offset (inside the section): its data must lie in one section's data
+  // in the file.
+  Step Data(std::uint32_t offset) {
     unsigned char entry[kDataEntrySize];
-    const std::uint64_t entryAt = static_cast<std::uint64_t>(start_) + target;
+    const std::uint64_t entryAt = static_cast<std::uint64_t>(start_) + offset;
     if (!file_.Read(entryAt, entry, sizeof entry)) {
-      return Fail(ImageFault::EntryOffset, start_ + at + 4, target, room_);
+      return Fail(ImageFault::EntryOffset, entryAt, offset, room_);
     }
     const std::uint32_t address = DWord(entry);
     const std::uint32_t size = DWord(entry + 4);
@@ -206,11 +266,10 @@ class ResourceWalk {
     if (holder == nullptr || !file_.Holds(dataAt, size)) {
       return Fail(ImageFault::DataOutside, entryAt, address, size);
     }
-    if (check_->versions == 1) {
-      check_->dataOffset = static_cast<std::uint32_t>(dataAt);
-      check_->dataSize = size;
-    }
-    return true;
+    check_->found = true;
+    check_->dataOffset = static_cast<std::uint32_t>(dataAt);
+    check_->dataSize = size;
+    return Step::Found;
   }
 
   const ImageReader& file_;
@@ -221,47 +280,23 @@ class ResourceWalk {
   ImageCheck* check_;
 };
 
-ImageCheck Fault(ImageFault fault, std::uint64_t at, std::uint32_t claimed, std::uint32_t room) {
+ImageCheck ReadPe(const ImageReader& image, std::uint32_t headers, const LanguageOrder& languages) {
+  constexpr ImageKind kPe = ImageKind::Pe;
   ImageCheck check;
-  check.kind = ImageKind::Pe;
-  check.fault = fault;
-  check.offset = static_cast<std::uint32_t>(at);
-  check.claimed = claimed;
-  check.room = room;
-  return check;
-}
-
-}  // namespace
-
-ImageCheck CheckProgramImage(FileHandle file) {
-  ImageCheck check;
-  const ImageReader image(file);
-
-  // A file that cannot be read has no version; one too short for a DOS header is no image.
-  unsigned char dos[kDosHeaderSize];
-  std::uint32_t read = 0;
-  if (!image.ReadSome(dos, sizeof dos, &read)) return check;
-  check.kind = ImageKind::NotPe;
-  if (read < sizeof dos || dos[0] != 'M' || dos[1] != 'Z') return check;
-  const std::uint32_t headers = DWord(dos + kNewHeaderField);
+  check.kind = kPe;
+  // The headers in one read, as much of them as the file holds.
   unsigned char nt[kOptionalHeaderStart + kOptionalPrefix];
-  if (!image.Read(headers, nt, 2)) {
-    return Fault(ImageFault::HeaderOffset, kNewHeaderField, headers, 0);
+  const std::uint32_t got = image.ReadSomeAt(headers, nt, sizeof nt);
+  if (got < kOptionalHeaderStart) {
+    return Fault(kPe, ImageFault::HeadersCut, headers, kOptionalHeaderStart, 0);
   }
-  if (nt[0] != 'P' || nt[1] != 'E') return check;  // 16-bit, or a DOS program
-  if (!image.Read(headers, nt, kOptionalHeaderStart)) {
-    return Fault(ImageFault::HeadersCut, headers, kOptionalHeaderStart, 0);
-  }
-  if (nt[2] != 0 || nt[3] != 0) return check;
-  check.kind = ImageKind::Pe;
-
   const std::uint32_t sectionCount = Word(nt + kSectionCountField);
   const std::uint32_t optionalSize = Word(nt + kOptionalSizeField);
   const std::uint32_t optionalRead =
       optionalSize < kOptionalPrefix ? optionalSize : kOptionalPrefix;
   const std::uint64_t optionalAt = static_cast<std::uint64_t>(headers) + kOptionalHeaderStart;
-  if (!image.Read(optionalAt, nt + kOptionalHeaderStart, optionalRead)) {
-    return Fault(ImageFault::HeadersCut, headers + kOptionalSizeField, optionalSize, 0);
+  if (got - kOptionalHeaderStart < optionalRead) {
+    return Fault(kPe, ImageFault::HeadersCut, headers + kOptionalSizeField, optionalSize, 0);
   }
   const unsigned char* optional = nt + kOptionalHeaderStart;
   const std::uint32_t magic = optionalSize >= 2 ? Word(optional) : 0;
@@ -269,33 +304,35 @@ ImageCheck CheckProgramImage(FileHandle file) {
                                     : magic == kPe32PlusMagic ? kPe32PlusDirectories
                                                               : 0;
   if (directories == 0 || optionalSize < directories) {
-    return Fault(ImageFault::OptionalHeader, optionalAt, optionalSize, magic);
+    return Fault(kPe, ImageFault::OptionalHeader, optionalAt, optionalSize, magic);
   }
   if (DWord(optional + directories - 4) <= kResourceTable) return check;  // no resource table
   const std::uint32_t tableAt = directories + kResourceTable * kDirectoryEntrySize;
   if (optionalSize < tableAt + kDirectoryEntrySize) {
-    return Fault(ImageFault::OptionalHeader, optionalAt, optionalSize, magic);
+    return Fault(kPe, ImageFault::OptionalHeader, optionalAt, optionalSize, magic);
   }
   const std::uint32_t resources = DWord(optional + tableAt);
   if (resources == 0) return check;  // no resources
 
-  if (sectionCount > kMostSections) {
-    return Fault(ImageFault::SectionTable, headers + kSectionCountField, sectionCount,
-                 kMostSections);
-  }
+  // The section table, read at once once the file is known to hold it (it may have up to
+  // 65,535 sections, each in the file).
   const std::uint64_t tableStart = optionalAt + optionalSize;
   const std::uint32_t tableSize = sectionCount * kSectionHeaderSize;
+  if (!image.Holds(tableStart, tableSize)) {
+    return Fault(kPe, ImageFault::SectionTable, tableStart, sectionCount, 0);
+  }
   platform::UniqueMemory table(tableSize + 1);
   platform::UniqueMemory kept(sizeof(Section) * (sectionCount + 1));
   auto* const raw = static_cast<unsigned char*>(table.Get());
   auto* const sections = static_cast<Section*>(kept.Get());
-  if (raw == nullptr || sections == nullptr) {
-    check.kind = ImageKind::Unreadable;
-    return check;
-  }
+  if (raw == nullptr || sections == nullptr) return ImageCheck();
   if (!image.Read(tableStart, raw, tableSize)) {
-    return Fault(ImageFault::SectionTable, tableStart, sectionCount, 0);
+    return Fault(kPe, ImageFault::SectionTable, tableStart, sectionCount, 0);
   }
+  // As the loader maps them: each section from its address for its virtual size (its raw
+  // size when that is 0), in ascending order without overlapping, so that every address
+  // lies in one section at most; of that the file gives the raw data, the rest is zeros.
+  std::uint64_t previousEnd = 0;
   for (std::uint32_t i = 0; i < sectionCount; ++i) {
     const unsigned char* header = raw + static_cast<std::size_t>(i) * kSectionHeaderSize;
     const std::uint32_t virtualSize = DWord(header + kSectionVirtualSize);
@@ -304,6 +341,14 @@ ImageCheck CheckProgramImage(FileHandle file) {
     s.address = DWord(header + kSectionAddress);
     s.raw = DWord(header + kSectionRawOffset);
     s.extent = virtualSize != 0 && virtualSize < rawSize ? virtualSize : rawSize;
+    if (s.address < previousEnd) {
+      return Fault(
+          kPe, ImageFault::SectionOverlap,
+          tableStart + static_cast<std::uint64_t>(i) * kSectionHeaderSize + kSectionAddress,
+          s.address, previousEnd);
+    }
+    previousEnd =
+        static_cast<std::uint64_t>(s.address) + (virtualSize != 0 ? virtualSize : rawSize);
   }
 
   const Section* holder = SectionHolding(sections, sectionCount, resources, kResourceDirectorySize);
@@ -312,11 +357,119 @@ ImageCheck CheckProgramImage(FileHandle file) {
                         : static_cast<std::uint64_t>(holder->raw) + (resources - holder->address);
   const std::uint32_t room = holder == nullptr ? 0 : holder->extent - (resources - holder->address);
   if (holder == nullptr || !image.Holds(start, room)) {
-    return Fault(ImageFault::ResourceDirectory, optionalAt + tableAt, resources, 0);
+    return Fault(kPe, ImageFault::ResourceDirectory, optionalAt + tableAt, resources, 0);
   }
   ResourceWalk(image, sections, sectionCount, static_cast<std::uint32_t>(start), room, &check)
-      .Run();
+      .Run(languages);
   return check;
+}
+
+ImageCheck ReadNe(const ImageReader& image, std::uint32_t headers) {
+  constexpr ImageKind kNe = ImageKind::Ne;
+  ImageCheck check;
+  check.kind = kNe;
+  unsigned char header[kNeHeaderPrefix];
+  if (!image.Read(headers, header, sizeof header)) {
+    return Fault(kNe, ImageFault::HeadersCut, headers, sizeof header, 0);
+  }
+  const std::uint32_t tableOffset = Word(header + kNeResourceTableField);
+  const std::uint32_t tableEnd = Word(header + kNeResidentNamesField);
+  if (tableEnd == tableOffset) return check;  // no resources
+  const std::uint64_t tableAt = static_cast<std::uint64_t>(headers) + tableOffset;
+  const std::uint32_t size = tableEnd - tableOffset;
+  if (tableEnd < tableOffset || !image.Holds(tableAt, size)) {
+    return Fault(kNe, ImageFault::ResourceTable, headers + kNeResourceTableField, tableOffset,
+                 tableEnd);
+  }
+  platform::UniqueMemory memory(size);
+  auto* const table = static_cast<unsigned char*>(memory.Get());
+  if (table == nullptr) return ImageCheck();
+  if (!image.Read(tableAt, table, size)) {
+    return Fault(kNe, ImageFault::ResourceTable, headers + kNeResourceTableField, tableOffset,
+                 tableEnd);
+  }
+  // One pass over the table: every type moves on by at least its 8 bytes.
+  if (size < kNeShiftSize) return Fault(kNe, ImageFault::TypeList, tableAt, size, size);
+  const std::uint32_t shift = Word(table);
+  for (std::uint32_t at = kNeShiftSize;;) {
+    if (size - at < 2) return Fault(kNe, ImageFault::TypeList, tableAt + at, at, size);
+    const std::uint32_t type = Word(table + at);
+    if (type == 0) return check;  // no version resource
+    if (size - at < kNeTypeSize) return Fault(kNe, ImageFault::TypeList, tableAt + at, at, size);
+    const std::uint32_t count = Word(table + at + 2);
+    const std::uint32_t names = at + kNeTypeSize;
+    if (static_cast<std::uint64_t>(count) * kNeNameSize > size - names) {
+      return Fault(kNe, ImageFault::EntryCount, tableAt + at + 2, count,
+                   (size - names) / kNeNameSize);
+    }
+    if (type != kNeVersionType) {
+      at = names + count * kNeNameSize;
+      continue;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t nameOffset = names + i * kNeNameSize;
+      const unsigned char* name = table + nameOffset;
+      if (Word(name + kNeNameNumberField) != kNeVersionName) continue;
+      const std::uint64_t nameAt = tableAt + nameOffset;
+      const std::uint64_t offset =
+          shift < kBitsInOffset ? static_cast<std::uint64_t>(Word(name)) << shift : UINT64_MAX;
+      const std::uint64_t length = shift < kBitsInOffset
+                                       ? static_cast<std::uint64_t>(Word(name + kNeNameLengthField))
+                                             << shift
+                                       : UINT64_MAX;
+      if (length == 0) return Fault(kNe, ImageFault::DataEmpty, nameAt, 0, 0);
+      if (offset > UINT32_MAX || length > UINT32_MAX || !image.Holds(offset, length)) {
+        return Fault(kNe, ImageFault::DataOutside, nameAt, offset, length);
+      }
+      check.found = true;
+      check.dataOffset = static_cast<std::uint32_t>(offset);
+      check.dataSize = static_cast<std::uint32_t>(length);
+      return check;
+    }
+    return check;  // the type, but not its name 1
+  }
+}
+
+}  // namespace
+
+LanguageOrder ResourceLanguageOrder(const platform::Languages& languages) {
+  LanguageOrder order;
+  const auto add = [&order](std::uint16_t language) {
+    for (std::uint32_t i = 0; i < order.count; ++i) {
+      if (order.languages[i] == language) return;
+    }
+    order.languages[order.count++] = language;
+  };
+  add(0);
+  add(languages.thread);
+  add(languages.user);
+  add(static_cast<std::uint16_t>(languages.user & kPrimaryLanguageMask));
+  add(languages.system);
+  add(static_cast<std::uint16_t>(languages.system & kPrimaryLanguageMask));
+  add(kUsEnglish);
+  return order;
+}
+
+ImageCheck FindVersionResource(FileHandle file, const LanguageOrder& languages) {
+  ImageCheck check;
+  const ImageReader image(file);
+
+  // A file that cannot be read has no version; one too short for a DOS header is no image.
+  unsigned char dos[kDosHeaderSize];
+  std::uint32_t read = 0;
+  if (!image.ReadSome(dos, sizeof dos, &read)) return check;
+  check.kind = ImageKind::NoImage;
+  if (read < sizeof dos || dos[0] != 'M' || dos[1] != 'Z') return check;
+  // A DOS program's new-header offset may be anything: no signature there, no image.
+  const std::uint32_t headers = DWord(dos + kNewHeaderField);
+  unsigned char signature[kSignatureSize];
+  const std::uint32_t got = image.ReadSomeAt(headers, signature, sizeof signature);
+  if (got >= 2 && signature[0] == 'N' && signature[1] == 'E') return ReadNe(image, headers);
+  if (got < kSignatureSize || signature[0] != 'P' || signature[1] != 'E' || signature[2] != 0 ||
+      signature[3] != 0) {
+    return check;
+  }
+  return ReadPe(image, headers, languages);
 }
 
 }  // namespace application

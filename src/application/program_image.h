@@ -1,9 +1,15 @@
-// Checking a program file's path to its version resource before the system's version reader
-// is asked for it. The system's reader finds the resource through the file's PE headers and
-// resource directory and copies what the resource's data entry points at, believing its
-// address and size: an entry that points outside the image takes the caller down. The file
-// is anyone's who can write it, so every number on that path is checked against the file's
-// own bytes first, reading only the few pieces the path passes through.
+// Finding the version resource of a program file in the file's own bytes: the DLL's one
+// reader of the program file. The file is anyone's who can write it, so nothing in it is
+// believed before it is checked against the bytes read, and the system's version reader
+// (which believes the file's numbers) is never asked. Finds the resource as the system's
+// reader chooses it: in a PE image (PE32 or PE32+), the resource directory's type 16
+// (RT_VERSION), its name 1, and the language the system's loader takes; in a 16-bit NE
+// file, the resource table's type 16 and its name 1. Addresses of a PE image become file
+// offsets as the image's sections map them.
+//
+// The work is in proportion to the file: one path through the headers and the directory,
+// each directory read at once, and every loop over a count the file gives bounded by bytes
+// already read (the section table, a directory's entries, the NE resource table).
 #pragma once
 
 #include <cstdint>
@@ -12,63 +18,69 @@
 
 namespace application {
 
-// What kind of file the check found.
+// What kind of file the reader found.
 enum class ImageKind {
-  Unreadable,  // the file could not be read
-  NotPe,       // no PE image (too short for a DOS header, no "MZ", or a 16-bit NE/LE file, ...)
-  Pe,          // a PE image: the check below applies
+  Unreadable,  // the file could not be read (or memory for the reader's copy was refused)
+  NoImage,     // no Windows program: too short for a DOS header, no "MZ", a DOS program, ...
+  Pe,          // a PE image (PE32 or PE32+)
+  Ne,          // a 16-bit NE file
 };
 
-// The first fault CheckProgramImage finds on the path to the version resource.
+// The first fault FindVersionResource finds on the way to the version resource.
 enum class ImageFault {
   None,
-  HeaderOffset,       // the DOS header's offset of the PE headers lies past the file's end
   HeadersCut,         // the PE headers run past the file's end
   OptionalHeader,     // the optional header is of no known kind or too short for its tables
-  SectionTable,       // the section table runs past the file's end, or has too many sections
+  SectionTable,       // the section table runs past the file's end
+  SectionOverlap,     // a section starts inside the one before it, or before it, in memory
   ResourceDirectory,  // the resource table's address lies in no section's data in the file
-  EntryCount,         // a resource directory's entries run past the end of its section
-  EntryOffset,        // a resource directory entry points outside its section, or at the
-                      // wrong kind of thing (a directory where data belongs, or the reverse)
-  TooManyVersions,    // more version resources than kMostVersionEntries
-  DataOutside,        // a version resource's data does not lie in one section's data in
-                      // the file
-  DataEmpty,          // a version resource's data entry gives it no bytes
+  EntryCount,         // a directory's entries (or an NE type's names) run past its table
+  EntryOffset,        // a directory entry points outside its section, or at the wrong kind
+                      // of thing (a directory where data belongs, or the reverse)
+  DataOutside,        // the version resource's data does not lie in one section's data, or
+                      // (NE) in the file
+  DataEmpty,          // the version resource's data entry gives it no bytes
+  ResourceTable,      // (NE) the resource table lies outside the file, or ends before it starts
+  TypeList,           // (NE) the list of resource types does not end inside the table
 };
 
-// The most sections a PE image may have (the Windows loader's own limit).
-constexpr std::uint32_t kMostSections = 96;
-// The most version resources (names and languages, all together) the check follows; a
-// program has one or a few.
-constexpr std::uint32_t kMostVersionEntries = 32;
-
-// What CheckProgramImage found. On a fault, offset is the file offset of the number at
+// What FindVersionResource found. On a fault, offset is the file offset of the number at
 // fault, claimed the number it gives (an offset, an address, a count or a size), and room
 // what there is for it (the file's bytes, the section's, ...). Unused numbers are 0.
-// When the image is sound and has a version resource, versions counts the data entries
-// checked and dataOffset / dataSize locate the first one's bytes in the file.
+// When the file is sound and has a version resource, found is true and dataOffset /
+// dataSize locate its bytes in the file; language is the language entry taken (PE).
 struct ImageCheck {
   ImageKind kind = ImageKind::Unreadable;
   ImageFault fault = ImageFault::None;
   std::uint32_t offset = 0;
   std::uint32_t claimed = 0;
   std::uint32_t room = 0;
-  std::uint32_t versions = 0;
+  bool found = false;
   std::uint32_t dataOffset = 0;
   std::uint32_t dataSize = 0;
+  std::uint16_t language = 0;
 
   bool Sound() const { return fault == ImageFault::None; }
 };
 
-// Checks the path from the PE headers of the file (opened with OpenFileForReading; the
-// caller closes it) to every version resource in it: the DOS header and its offset of the PE
-// headers within the file, the file and optional headers, the section table, the resource table's
-// address inside one section's data, the resource directory (type 16, each name under it, each
-// language under each name) with every entry count and offset inside that section, and each data
-// entry's address and size inside one section's data, all of it present in the file. A section's
-// data is the part of it that the file holds and the image maps: its raw size, cut to its
-// virtual size when that is given. Reads the file through the platform, a few small
-// pieces, never more than a directory's entries or the section table at once.
-ImageCheck CheckProgramImage(platform::FileHandle file);
+// The languages a PE image's version resource is looked for in, in the loader's order for
+// a resource asked for in no particular language: language-neutral (0), the thread's
+// language, the user's and its primary language with a neutral sublanguage, the system's and
+// its primary language likewise, US English (0x0409); each once. When none is there, the
+// first language entry is taken.
+constexpr std::uint32_t kMostResourceLanguages = 7;
+struct LanguageOrder {
+  std::uint16_t languages[kMostResourceLanguages] = {};
+  std::uint32_t count = 0;
+};
+LanguageOrder ResourceLanguageOrder(const platform::Languages& languages);
+
+// Finds the version resource of the file (opened with OpenFileForReading; the caller closes
+// it): the headers, the section table, the way through the resource directory (or the NE
+// resource table) to the one data entry taken, each checked against the file's bytes, and
+// that the resource's data lies in them. Reads through the platform, a few reads at most
+// each of the whole table or directory it needs; takes heap blocks for the section table and
+// a directory's entries and releases them before returning.
+ImageCheck FindVersionResource(platform::FileHandle file, const LanguageOrder& languages);
 
 }  // namespace application

@@ -79,16 +79,17 @@ bool ReadNode(const unsigned char* block, BlockLayout layout, std::size_t at, st
   return true;
 }
 
-enum class Next { Child, End, Fault };
+enum class Next { Child, Empty, End, Fault };
 
 // The child at `at` among the children of a parent that ends at end: its length in
-// *length. A child of length 0, or what is left too small for a header, ends the children.
+// *length. A child of length 0 (Empty), or what is left too small for a header, ends the
+// children.
 Next NextChild(const unsigned char* block, BlockLayout layout, std::size_t at, std::size_t end,
                std::size_t* length, BlockCheck* check) {
   const std::size_t header = HeaderSize(layout);
   if (at >= end || end - at < header) return Next::End;
   *length = WordAt(block, at);
-  if (*length == 0) return Next::End;
+  if (*length == 0) return Next::Empty;
   if (*length < header || *length > end - at) {
     *check = Fault(*check, BlockFault::ChildLength, at, *length, end - at);
     return Next::Fault;
@@ -152,7 +153,7 @@ BlockCheck CheckVersionBlock(const unsigned char* block, std::size_t size) {
     std::size_t length = 0;
     const Next next = NextChild(block, layout, level.next, level.end, &length, &check);
     if (next == Next::Fault) return check;
-    if (next == Next::End) {
+    if (next != Next::Child) {
       --depth;
       continue;
     }
@@ -186,7 +187,20 @@ bool FindBlockValue(const unsigned char* block, std::size_t size, BlockLayout la
     bool found = false;
     for (std::size_t at = node.childrenAt; !found;) {
       std::size_t childLength = 0;
-      if (NextChild(block, layout, at, node.end, &childLength, &check) != Next::Child) break;
+      const Next next = NextChild(block, layout, at, node.end, &childLength, &check);
+      if (next == Next::Empty) {
+        // The system's reader still takes a child of length 0 by its name, and its value;
+        // here both must end inside the parent, and the child has no children.
+        Node child;
+        found = ReadNode(block, layout, at, node.end - at, &child, &check) &&
+                IsNamed(block, layout, child, name, length);
+        if (found) {
+          child.end = child.childrenAt;
+          node = child;
+        }
+        break;
+      }
+      if (next != Next::Child) break;
       Node child;
       if (!ReadNode(block, layout, at, childLength, &child, &check)) break;
       found = IsNamed(block, layout, child, name, length);

@@ -67,8 +67,9 @@ struct BlockValue {
 // Looks up path, names separated by backslashes ("\VarFileInfo\Translation"), from the
 // root of a block that CheckVersionBlock found sound with layout: each name is the first
 // child whose name is the same but for the case of ASCII letters, as the system's reader
-// compares names. Returns false when a name is not found; on true, *value lies inside the
-// node found.
+// compares names; as it does, a child of length 0 (which ends the children) is still taken
+// by its name, its name and value then within the parent, and it has no children of its
+// own. Returns false when a name is not found; on true, *value lies inside the node found.
 bool FindBlockValue(const unsigned char* block, std::size_t size, BlockLayout layout,
                     const char* path, BlockValue* value);
 

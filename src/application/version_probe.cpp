@@ -14,18 +14,27 @@ std::uint16_t WordAt(const unsigned char* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-// Rewrites the UTF-16 text in the first `bytes` bytes of text as 8-bit characters over its
-// own start (character i goes to byte i, after unit i, which lies at 2i, has been read).
-// Returns the characters written.
-std::size_t NarrowInPlace(unsigned char* text, std::size_t bytes) {
-  constexpr unsigned kFirstBeyondAscii = 0x80;
-  const std::size_t units = bytes / 2;
-  for (std::size_t i = 0; i < units; ++i) {
-    const std::uint16_t unit = WordAt(text + 2 * i);
-    text[i] = unit < kFirstBeyondAscii ? static_cast<unsigned char>(unit)
-                                       : static_cast<unsigned char>(kNotAsciiCharacter);
-  }
-  return units;
+// Reads size bytes at offset of the file into block: whether all were read.
+bool ReadExactly(platform::FileHandle file, std::uint32_t offset, unsigned char* block,
+                 std::uint32_t size) {
+  std::uint32_t read = 0;
+  return platform::ReadFromFile(file, offset, block, size, &read) && read == size;
+}
+
+// Takes the version text (length bytes, up to a terminator) into *found: Read, the start of
+// the text, and the version it reads.
+void TakeText(const char* text, std::size_t length, ProgramVersion* found) {
+  const void* end = std::memchr(text, '\0', length);
+  found->status = VersionStatus::Read;
+  found->textLength =
+      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : length;
+  const std::size_t kept =
+      found->textLength < kVersionTextCapacity ? found->textLength : kVersionTextCapacity - 1;
+  std::memcpy(found->text, text, kept);
+  found->text[kept] = '\0';
+  // Parsed to the nearest double, then kept as the float nearest to that, as a program
+  // that assigns atof's result to a float gets it in the default rounding mode.
+  found->version = numbers::Narrow(numbers::ParseDecimal(text, length));
 }
 
 }  // namespace
@@ -48,31 +57,21 @@ ProgramVersion ProbeVersion(const char* path) {
   found.text[0] = '\0';
   // Any other path would be looked up in the current folder, among others.
   if (!IsFullyQualifiedPath(path)) return found;
-  // The system's reader believes the file's resource directory: it sees no file whose
-  // directory does not hold together. The file stays open, shared for reading only, until
-  // the system has read it: nobody writes, renames or replaces it between the check and
-  // the system's read.
   const UniqueFile held(OpenFileForReading(path));
   if (!held.IsOpen()) return found;
-  found.image = CheckProgramImage(held.Get());
-  if (found.image.kind == ImageKind::Unreadable) return found;
-  if (found.image.kind == ImageKind::Pe) {
-    if (!found.image.Sound()) {
-      found.status = VersionStatus::Damaged;
-      return found;
-    }
-    if (found.image.versions == 0) return found;
+  found.image = FindVersionResource(held.Get(), ResourceLanguageOrder(GetLanguages()));
+  if (!found.image.Sound()) {
+    found.status = VersionStatus::Damaged;
+    return found;
   }
-  std::uint32_t handle = 0;
-  const std::uint32_t size = VersionResourceSize(path, &handle);
-  if (size == 0) return found;
-
+  if (!found.image.found) return found;
+  const std::uint32_t size =
+      found.image.dataSize < kLongestVersionBlock ? found.image.dataSize : kLongestVersionBlock;
   UniqueMemory memory(size);
   auto* const block = static_cast<unsigned char*>(memory.Get());
-  if (block == nullptr) return found;
-  // The system leaves what lies past the resource in the block as it was: zeros, then.
-  std::memset(block, 0, size);
-  if (!ReadVersionResource(path, handle, size, block)) return found;
+  if (block == nullptr || !ReadExactly(held.Get(), found.image.dataOffset, block, size)) {
+    return found;
+  }
   found.block = CheckVersionBlock(block, size);
   if (!found.block.Sound()) {
     found.status = VersionStatus::Damaged;
@@ -95,20 +94,28 @@ ProgramVersion ProbeVersion(const char* path) {
     found.status = VersionStatus::NoText;
     return found;
   }
-  char* const text = reinterpret_cast<char*>(block + value.offset);
-  const std::size_t length =
-      layout == BlockLayout::Wide ? NarrowInPlace(block + value.offset, value.bytes) : value.bytes;
-  const void* end = std::memchr(text, '\0', length);
-  found.status = VersionStatus::Read;
-  found.textLength =
-      end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - text) : length;
-  const std::size_t kept =
-      found.textLength < kVersionTextCapacity ? found.textLength : kVersionTextCapacity - 1;
-  std::memcpy(found.text, text, kept);
-  found.text[kept] = '\0';
-  // Parsed to the nearest double, then kept as the float nearest to that, as a program
-  // that assigns atof's result to a float gets it in the default rounding mode.
-  found.version = numbers::Narrow(numbers::ParseDecimal(text, length));
+  // A 32-bit block's text in ANSI as the system's reader spells it; its bytes (a 16-bit
+  // block's text, or a value not marked as text) as they are.
+  if (layout != BlockLayout::Wide || !value.text) {
+    TakeText(reinterpret_cast<const char*>(block + value.offset), value.bytes, &found);
+    return found;
+  }
+  const std::uint32_t units = static_cast<std::uint32_t>(value.bytes / sizeof(WideChar));
+  if (units == 0) {
+    TakeText("", 0, &found);
+    return found;
+  }
+  const std::uint32_t capacity = units * kMostAnsiBytesPerUnit;
+  UniqueMemory spelt(capacity);
+  char* const ansi = static_cast<char*>(spelt.Get());
+  if (ansi == nullptr) return found;
+  const std::uint32_t length =
+      ConvertToAnsi(reinterpret_cast<const WideChar*>(block + value.offset), units, ansi, capacity);
+  if (length == 0) {
+    found.status = VersionStatus::NoText;
+    return found;
+  }
+  TakeText(ansi, length, &found);
   return found;
 }
 

@@ -37,8 +37,8 @@ void NameFileVersionBlock(std::uint16_t language, std::uint16_t codePage,
 enum class VersionStatus {
   NoResource,     // no file, no version resource, it cannot be read, or the path is not a
                   // full path (IsFullyQualifiedPath), and then no file was looked at
-  Damaged,        // the PE image's path to its version resource (CheckProgramImage) or
-                  // the version block's tree (CheckVersionBlock) does not hold together
+  Damaged,        // the file's way to its version resource (FindVersionResource) or the
+                  // version block's tree (CheckVersionBlock) does not hold together
   NoTranslation,  // no translation entry of kTranslationEntrySize bytes or more
   NoText,         // the string table the entry names has no "FileVersion"
   Read,           // the "FileVersion" text was read and parsed
@@ -52,37 +52,35 @@ constexpr std::size_t kVersionTextCapacity = 64;
 // status is Read, and may be kNoVersion then too (a text that reads 1.0).
 struct ProgramVersion {
   VersionStatus status = VersionStatus::NoResource;
-  // The check of the program file's image, made before the system is asked for the
-  // resource; on Damaged with a fault in it, the damage is there and block is unchecked.
+  // What the reader found of the program file's image; on Damaged with a fault in it, the
+  // damage is there and block is unchecked.
   ImageCheck image;
   // From Damaged on: the check of the version block, its layout, and on Damaged its fault.
   BlockCheck block;
   std::uint16_t language = 0;  // from NoText on: the first translation entry
   std::uint16_t codePage = 0;
-  // On Read: the text as the resource holds it, within the length its node gives, in 8-bit
-  // characters (a 32-bit block's UTF-16 text with kNotAsciiCharacter for each character
-  // outside ASCII), cut to kVersionTextCapacity - 1 characters; textLength is its whole
-  // length.
+  // On Read: the text within the length its node gives, up to its terminator, in ANSI as
+  // the system's reader gives it (a 32-bit block's UTF-16 text spelt by ConvertToAnsi), cut
+  // to kVersionTextCapacity - 1 characters; textLength is its whole length.
   char text[kVersionTextCapacity];  // (no initialiser: see ProgramLocation)
   std::size_t textLength = 0;
   numbers::Binary32 version = kNoVersion;
 };
 
-// What a UTF-16 character outside ASCII becomes in the version text: no digit, sign, point
-// or blank, so it ends a number where any such character would.
-constexpr char kNotAsciiCharacter = '?';
+// The longest version block: its root's length is a 16-bit number. No more of a resource is
+// read.
+constexpr std::uint32_t kLongestVersionBlock = 0xFFFF;
 
 // The version resource of the program file at path: the first translation entry, its
 // "FileVersion" text, and that text parsed as a decimal number and kept in single
 // precision (the float's bits). A path that is not a full path names no file: nothing is
-// read; nor is a file that cannot be opened. A PE image's path to its version resources is
-// checked first (CheckProgramImage): the system is asked only for a resource whose every
-// offset, address and size lies inside the file and its sections; a file that is no PE
-// image goes to the system as it is. The file is held open, shared for reading only, from
-// the check until the system has read it (so a file another holds open for writing has
-// no version). The block is read whole and its tree checked (CheckVersionBlock) before
-// any value is taken from it. A damaged image or block has no version. Takes one heap block
-// for the resource and releases it before returning.
+// read; nor is a file that cannot be opened. The file is read by the DLL's own reader
+// alone (FindVersionResource), held open and shared for reading only while it is read (so
+// a file another holds open for writing has no version); the system's version reader never
+// sees it. The resource is read whole (at most kLongestVersionBlock bytes) and its tree
+// checked (CheckVersionBlock) before any value is taken from it. A damaged image or block
+// has no version. Takes heap blocks for the resource and its text and releases them before
+// returning.
 ProgramVersion ProbeVersion(const char* path);
 
 }  // namespace application

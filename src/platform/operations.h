@@ -31,8 +31,8 @@
   X(WriteProfileText, true)          \
   X(ReadProfileText, true)           \
   X(ExpandEnvironmentText, true)     \
-  X(VersionResourceSize, true)       \
-  X(ReadVersionResource, true)       \
+  X(GetLanguages, false)             \
+  X(ConvertToAnsi, true)             \
   X(AllocateMemory, true)            \
   X(ReleaseMemory, false)            \
   X(GetClipboardBlock, true)         \

@@ -7,8 +7,9 @@
 // and the fake together.
 //
 // Handles are opaque pointers. Every text is 8-bit ANSI, NUL-terminated unless a
-// length says otherwise; the few wide texts (UTF-16, WideChar) serve only to tell whether
-// the ANSI code page can spell a path. Results keep the Windows meaning the callers rely on.
+// length says otherwise; the few wide texts (UTF-16, WideChar) serve to tell whether the
+// ANSI code page can spell a path, and to spell a version text in it. Results keep the Windows
+// meaning the callers rely on.
 #pragma once
 
 #include <cstddef>
@@ -158,17 +159,26 @@ std::uint32_t ReadProfileText(const char* section, const char* key, const char* 
 // result above capacity means it did not fit, and the buffer holds nothing usable.
 std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_t capacity);
 
-// ---- Version resources -------------------------------------------------------------------
+// ---- Languages and the text of a version resource --------------------------------------
 
-// The size of the version resource of the file at path, 0 when there is none;
-// *handle receives the value to pass on to ReadVersionResource.
-std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle);
+// The languages (LANGIDs) of the calling thread's locale, of the user's default locale and
+// of the system's default locale: where a resource asked for in no particular language is
+// looked for.
+struct Languages {
+  std::uint16_t thread = 0;
+  std::uint16_t user = 0;
+  std::uint16_t system = 0;
+};
+Languages GetLanguages();
 
-// Reads the version resource into block (size bytes): the resource's bytes as the file
-// holds them (the system's reader is never asked for values: it believes the lengths in
-// the block). What lies past the resource in the block may be left as it was. Returns
-// true on success.
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block);
+// WideCharToMultiByte in the ANSI code page, with its best fit and its default character,
+// as the system's version reader spells a version text: the first `units` UTF-16 code units
+// of text (a terminator among them is converted like any other unit) into buffer (capacity
+// bytes, not terminated). Returns the bytes written; 0 when units is 0, or the bytes do not
+// fit. kMostAnsiBytesPerUnit bytes a unit always fit.
+std::uint32_t ConvertToAnsi(const WideChar* text, std::uint32_t units, char* buffer,
+                            std::uint32_t capacity);
+constexpr std::uint32_t kMostAnsiBytesPerUnit = 3;  // UTF-8: three bytes for a unit
 
 // ---- Heap -----------------------------------------------------------------------------------
 

@@ -166,15 +166,20 @@ std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_
   return ExpandEnvironmentStringsA(text, buffer, capacity);
 }
 
-std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
-  DWORD value = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &value);
-  *handle = value;
-  return size;
+Languages GetLanguages() {
+  Languages languages;
+  languages.thread = LANGIDFROMLCID(GetThreadLocale());
+  languages.user = LANGIDFROMLCID(GetUserDefaultLCID());
+  languages.system = LANGIDFROMLCID(GetSystemDefaultLCID());
+  return languages;
 }
 
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block) {
-  return GetFileVersionInfoA(path, handle, size, block) != 0;
+std::uint32_t ConvertToAnsi(const WideChar* text, std::uint32_t units, char* buffer,
+                            std::uint32_t capacity) {
+  if (units == 0) return 0;
+  const int written = WideCharToMultiByte(CP_ACP, 0, AsWindows(text), static_cast<int>(units),
+                                          buffer, static_cast<int>(capacity), nullptr, nullptr);
+  return written > 0 ? static_cast<std::uint32_t>(written) : 0;
 }
 
 void* AllocateMemory(std::size_t size) { return HeapAlloc(GetProcessHeap(), 0, size); }

@@ -12,6 +12,7 @@ struct RowWorld::State {
 RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
   fake::World& world = state_->world;
   world.ansiCodePage = row.codePage;
+  if (row.threadLanguage) world.languages.thread = *row.threadLanguage;
   world.directories.insert(kFolder);
   for (const auto& [path, bytes] : row.files) {
     const std::string full = std::string(kFolder) + "\\" + path;

@@ -130,11 +130,13 @@ struct RowWorld::State {
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables;
   std::optional<std::string> key;
   std::unique_ptr<WindowThread> window;
+  LCID threadLocale = GetThreadLocale();
 };
 
 RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
   RemoveTree(kFolder);  // what a row that crashed left
   CreateDirectoryA(kFolder, nullptr);
+  if (row.threadLanguage) SetThreadLocale(MAKELCID(*row.threadLanguage, SORT_DEFAULT));
   for (const auto& [path, bytes] : row.files) {
     const std::string full = std::string(kFolder) + "\\" + path;
     if (full.back() == '\\') {
@@ -186,6 +188,7 @@ RowWorld::~RowWorld() {
     SetEnvironmentVariableA(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
   }
   if (state_->key) RegDeleteKeyA(HKEY_CURRENT_USER, state_->key->c_str());
+  SetThreadLocale(state_->threadLocale);
   RemoveTree(kFolder);
 }
 

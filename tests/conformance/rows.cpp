@@ -275,6 +275,20 @@ std::vector<Row> MakeRows() {
           .Window(false, true)
           .Calls({Answers(100), ShowWithoutWaiting(platform::ShowState::Restore, false, 300)},
                  "0; minimised 1"),
+      // ---- The languages of resources, and a version text in the ANSI code page ----
+      Row("LanguagesOfTheThreadTheUserAndTheSystem")
+          .ThreadLanguage(0x0407)
+          .Calls({Languages()}, "0407 user set system set"),
+      Row("ConvertToAnsiWithTheCodePagesBestFit")
+          .Calls({ConvertAnsi(u"\uFF13\uFF0E\uFF11\uFF10", 4, 12),
+                  ConvertAnsi(u"3.\u0411\u00FC", 4, 12),
+                  ConvertAnsi(std::u16string{u'4', u'.', u'5', 0, u'9', u'9'}, 6, 18),
+                  ConvertAnsi(u"abc", 0, 9), ConvertAnsi(u"abc", 3, 2)},
+                 "4 \"3.10\"; 4 \"3.?\\xFC\"; 6 \"4.5\\099\"; 0; 0"),
+      Row("ConvertToAnsiInUtf8")
+          .CodePage(kUtf8)
+          .Calls({ConvertAnsi(u"\uFF13.", 2, 6), ConvertAnsi(u"\u00FC", 1, 3)},
+                 "4 \"\\xEF\\xBC\\x93.\"; 2 \"\\xC3\\xBC\""),
   };
 }
 

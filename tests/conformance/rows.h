@@ -58,6 +58,8 @@ enum class Call {
   ExpandWide,
   Answers,
   ShowWithoutWaiting,
+  Languages,
+  ConvertAnsi,
 };
 
 struct Step {
@@ -109,6 +111,12 @@ Step ReadProfile(std::string file, std::string section, std::string key,
                  std::optional<std::string> fallback, std::uint32_t capacity);
 // "<result>", and the expansion when the result is at most capacity.
 Step Expand(std::string text, std::uint32_t capacity);
+// The thread's language in four hexadecimal digits, then "user" and "system", each "set"
+// when its language names a primary language, "unset" otherwise.
+Step Languages();
+// ConvertToAnsi of the first units of text into a buffer of capacity bytes: "<result>", and
+// the bytes written when nonzero.
+Step ConvertAnsi(std::u16string text, std::uint32_t units, std::uint32_t capacity);
 
 // As QueryValue, through QueryDefaultValueWide: "open <status>" or "<status> size <n> <type>"
 // and, when read, the text read in quotes (code units; other types: the bytes).
@@ -152,10 +160,11 @@ struct Row {
   Row& File(std::string path, std::string bytes);  // a path ending in '\' is a folder
   Row& Line(std::string file, std::string section, std::string key, std::string value);
   Row& Variable(std::string variable, std::string value);
-  Row& TempIn(std::string directory);  // TMP and TEMP
   // A top-level window of kWindowClass, minimised or not, on a thread of its own that answers
   // messages or (answers false) has stopped answering them.
   Row& Window(bool answers, bool minimised);
+  Row& TempIn(std::string directory);           // TMP and TEMP
+  Row& ThreadLanguage(std::uint16_t language);  // the thread's locale: the language's own
   // The calls, and the answer Windows gives: each call's, joined by "; ".
   Row& Calls(std::vector<Step> calls, std::string windowsAnswer);
   // Wine 8's answer, where it departs from what Windows does and documents in a way the DLL
@@ -174,6 +183,7 @@ struct Row {
     bool minimised;
   };
   std::optional<WindowState> window;
+  std::optional<std::uint16_t> threadLanguage;
   std::vector<Step> steps;
   std::string answer;
   std::string wineAnswer;  // empty: Wine answers as Windows

@@ -138,6 +138,14 @@ Row& Row::Window(bool answers, bool minimised) {
   return *this;
 }
 
+Step Languages() { return Step(Call::Languages); }
+
+Step ConvertAnsi(std::u16string text, std::uint32_t units, std::uint32_t capacity) {
+  Step step = WideStep(Call::ConvertAnsi, std::move(text), capacity);
+  step.reads = {{units, 0}};
+  return step;
+}
+
 Row& Row::CodePage(unsigned page) {
   codePage = page;
   return *this;
@@ -170,6 +178,11 @@ Row& Row::Variable(std::string variable, std::string text) {
 
 Row& Row::TempIn(std::string directory) {
   tempDirectory = std::move(directory);
+  return *this;
+}
+
+Row& Row::ThreadLanguage(std::uint16_t language) {
+  threadLanguage = language;
   return *this;
 }
 
@@ -338,6 +351,10 @@ class StepRunner {
         return Answers(step.capacity);
       case Call::ShowWithoutWaiting:
         return ShowWithoutWaiting(step);
+      case Call::Languages:
+        return Languages();
+      case Call::ConvertAnsi:
+        return ConvertAnsi(step.wide, step.reads.at(0).first, step.capacity);
     }
     return "unknown call";
   }
@@ -394,6 +411,28 @@ class StepRunner {
       buffer[kWideCapacity - 1] = 0;
       out += " " + OutOfFolder(Quoted(buffer.data()));
     }
+    return out;
+  }
+
+  static std::string Languages() {
+    constexpr unsigned kPrimaryLanguage = 0x3FF;
+    const platform::Languages languages = platform::GetLanguages();
+    char thread[8];
+    std::snprintf(thread, sizeof thread, "%04x", static_cast<unsigned>(languages.thread));
+    const auto set = [](std::uint16_t language) {
+      return (language & kPrimaryLanguage) != 0 ? "set" : "unset";
+    };
+    return std::string(thread) + " user " + set(languages.user) + " system " +
+           set(languages.system);
+  }
+
+  static std::string ConvertAnsi(const std::u16string& text, std::uint32_t units,
+                                 std::uint32_t capacity) {
+    std::vector<char> buffer(capacity + 1, kPoison);
+    const std::uint32_t result =
+        platform::ConvertToAnsi(text.data(), units, buffer.data(), capacity);
+    std::string out = std::to_string(result);
+    if (result != 0) out += " " + Quoted(buffer.data(), std::min(result, capacity));
     return out;
   }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "fake_platform/pe_image.h"
 #include "fake_platform/version_tree.h"
 
 namespace fake {
@@ -293,6 +294,37 @@ std::optional<std::string> World::SpellAnsi(const std::u16string& wide) const {
   return out;
 }
 
+std::string World::SpellAnsiBestFit(const std::u16string& wide) const {
+  constexpr char16_t kFirstFullwidth = 0xFF01;
+  constexpr char16_t kLastFullwidth = 0xFF5E;
+  constexpr char16_t kFullwidthOffset = 0xFEE0;
+  if (ansiCodePage == kUtf8CodePage) {
+    std::u16string mended = wide;
+    for (std::size_t at = 0; at < mended.size(); ++at) {
+      const bool high = mended[at] >= 0xD800 && mended[at] <= 0xDBFF;
+      const bool low = mended[at] >= 0xDC00 && mended[at] <= 0xDFFF;
+      if (high && at + 1 < mended.size() && mended[at + 1] >= 0xDC00 && mended[at + 1] <= 0xDFFF) {
+        ++at;
+      } else if (high || low) {
+        mended[at] = kReplacementCharacter;
+      }
+    }
+    return *SpellUtf8(mended);
+  }
+  std::string out;
+  for (char16_t unit : wide) {
+    const std::optional<char> byte = SpellIn1252(unit);
+    if (byte) {
+      out += *byte;
+    } else if (unit >= kFirstFullwidth && unit <= kLastFullwidth) {
+      out += static_cast<char>(unit - kFullwidthOffset);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
 bool World::FolderExists(const std::string& path) const {
   const std::string folder = WithoutTrailingBackslash(path);
   if (directories.count(folder) > 0) return true;
@@ -394,8 +426,7 @@ void World::AddProgram(const std::string& path, std::uint16_t language, std::uin
 }
 
 void World::AddProgram(const std::string& path, const std::string& versionBlock) {
-  files[path] = "MZ";
-  versionResources[path].block = versionBlock;
+  files[path] = PeImageBytes(versionBlock);
 }
 
 void World::AnswerOnStart(const TransmissionAnswer& answer) {
@@ -850,29 +881,23 @@ std::uint32_t ExpandWideEnvironmentText(const WideChar* text, WideChar* buffer,
   return static_cast<std::uint32_t>(expanded.size() + 1);
 }
 
-std::uint32_t VersionResourceSize(const char* path, std::uint32_t* handle) {
+Languages GetLanguages() {
   auto& world = Current();
-  *handle = 0;
-  if (world.Enter(Op::VersionResourceSize, Text(path))) return 0;
-  const auto resource = world.versionResources.find(path);
-  return resource == world.versionResources.end() ? 0 : resource->second.ReportedSize();
+  world.Enter(Op::GetLanguages, "");
+  return world.languages;
 }
 
-}  // namespace platform
-
-namespace platform {
-
-bool ReadVersionResource(const char* path, std::uint32_t handle, std::uint32_t size, void* block) {
+std::uint32_t ConvertToAnsi(const WideChar* text, std::uint32_t units, char* buffer,
+                            std::uint32_t capacity) {
   auto& world = Current();
-  if (world.Enter(Op::ReadVersionResource,
-                  fake::Join(Text(path), std::to_string(handle), std::to_string(size)))) {
-    return false;
+  if (world.Enter(Op::ConvertToAnsi, fake::Join(std::to_string(units), std::to_string(capacity)))) {
+    return 0;
   }
-  const auto resource = world.versionResources.find(path);
-  if (resource == world.versionResources.end()) return false;
-  const std::string& bytes = resource->second.block;
-  std::memcpy(block, bytes.data(), std::min<std::size_t>(size, bytes.size()));
-  return true;
+  if (units == 0) return 0;
+  const std::string spelt = world.SpellAnsiBestFit(std::u16string(text, units));
+  if (spelt.size() > capacity) return 0;
+  std::memcpy(buffer, spelt.data(), spelt.size());
+  return static_cast<std::uint32_t>(spelt.size());
 }
 
 void* AllocateMemory(std::size_t size) {

@@ -1,5 +1,5 @@
 // A fake platform for unit tests: an in-memory world (registry, windows, shell, files,
-// profile files, version resources, heap, clipboard, time) behind platform.h.
+// profile files, languages, heap, clipboard, time) behind platform.h.
 //
 // A test makes one fake::World; while it lives, every platform operation is served by it.
 // The world records every call, accounts for every acquired resource, and fails any
@@ -85,16 +85,6 @@ struct RegistryValue {
   std::optional<std::u16string> wide = std::nullopt;
 };
 
-// A program file's version resource: its block's bytes as the file holds them
-// (version_tree.h makes them). VersionResourceSize reports ReportedSize(), as Windows does
-// for a 32-bit block: twice the resource and 4 bytes, room for the ANSI copies its own
-// reader makes past the resource; ReadVersionResource copies the block and leaves the rest
-// of the caller's buffer as it was.
-struct VersionResource {
-  std::string block;
-  std::uint32_t ReportedSize() const { return static_cast<std::uint32_t>(2 * block.size() + 4); }
-};
-
 // A global memory block on the clipboard.
 struct GlobalBlock {
   std::vector<unsigned char> bytes;
@@ -146,6 +136,8 @@ class World {
   bool tempDirectoryExists = true;
   // The ANSI code page: 1252 (windows-1252), or 65001 (UTF-8, as Windows 10 offers it).
   unsigned ansiCodePage = 1252;
+  // The languages of the thread's, the user's and the system's locales (US English).
+  platform::Languages languages = {0x0409, 0x0409, 0x0409};
   // Short forms of existing paths. GetShortPath gives a path listed here its short form,
   // and any other existing path (a file, a folder, the temporary directory) as it is.
   std::map<std::u16string, std::u16string, IgnoringCase> shortPaths;
@@ -157,7 +149,6 @@ class World {
   NameMap<std::string> files;
   NameMap<Profile> profiles;
   std::set<std::string, IgnoringCase> directories;  // paths where a folder exists
-  NameMap<VersionResource> versionResources;        // path → resource
   std::map<std::uint32_t, GlobalBlock> clipboard;   // format → block
   std::uint32_t pauses = 0;
   std::uint64_t pausedMilliseconds = 0;
@@ -205,7 +196,8 @@ class World {
   void SetRegistration(const std::u16string& wide, const std::string& bestFit,
                        platform::ValueType type = platform::ValueType::Text);
   // A program file with a version resource: translation entry, then "FileVersion"
-  // (ProgramVersionTree); or with the version block given as bytes.
+  // (ProgramVersionTree); or with the version block given as bytes. The file is a PE image
+  // (pe_image.h) whose version resource is the block.
   void AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                   const std::optional<std::string>& fileVersion);
   void AddProgram(const std::string& path, const std::string& versionBlock);
@@ -250,6 +242,10 @@ class World {
   // nothing.
   std::u16string WidenAnsi(const std::string& ansi) const;
   std::optional<std::string> SpellAnsi(const std::u16string& wide) const;
+  // Wide text in the code page as WideCharToMultiByte spells it with its best fit: in
+  // windows-1252, the fullwidth forms of ASCII as ASCII and what has no spelling as '?'; in
+  // UTF-8, a lone surrogate as U+FFFD.
+  std::string SpellAnsiBestFit(const std::u16string& wide) const;
 
  private:
   // Registry keys and file handles the fake hands out: with bits above the low 32 where

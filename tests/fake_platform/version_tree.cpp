@@ -114,9 +114,4 @@ std::string Words(const std::vector<std::uint16_t>& words) {
   return bytes;
 }
 
-void PatchWord(std::string& block, std::size_t offset, std::uint16_t word) {
-  block.at(offset) = static_cast<char>(word & 0xFF);
-  block.at(offset + 1) = static_cast<char>(word >> 8);
-}
-
 }  // namespace fake

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_platform/pe_image.h"
+
 namespace fake {
 
 // One node: its name, its value and its children. A text value is written with its
@@ -45,7 +47,6 @@ VersionNode ProgramVersionTree(std::uint16_t language, std::uint16_t codePage,
 // The bytes of 16-bit words, little-endian, as a value or a patch.
 std::string Words(const std::vector<std::uint16_t>& words);
 
-// Sets the 16-bit word at offset of block (little-endian).
-void PatchWord(std::string& block, std::size_t offset, std::uint16_t word);
+// PatchWord, which sets a 16-bit word of a block, is in pe_image.h.
 
 }  // namespace fake

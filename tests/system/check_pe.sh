@@ -53,7 +53,7 @@ if [ "$exports" != "$(sort <<<"$expected")" ]; then
   status=1
 fi
 
-system_dlls='^(kernel32|user32|advapi32|shell32|version|msvcrt|gdi32|ole32|api-ms-win-[a-z0-9-]+)\.dll$'
+system_dlls='^(kernel32|user32|advapi32|shell32|msvcrt|gdi32|ole32|api-ms-win-[a-z0-9-]+)\.dll$'
 while read -r imported; do
   if ! grep -qiE "$system_dlls" <<<"$imported"; then
     echo "imports a DLL that is not a system DLL: $imported"; status=1

@@ -1,8 +1,9 @@
 // Installations an attacker or a broken installer leaves: a program planted in the host's
-// current folder beside a registration without a full path, and program files whose version
-// resource lies about its own lengths. The DLL starts nothing it was not given by its full
-// path, and a damaged program takes neither a host without exception handlers of its own
-// nor vexhost doctor down.
+// current folder beside a registration without a full path, program files whose version
+// resource lies about its own lengths, and crafted program files (16-bit tables with wrong
+// counts, overlapping sections, directories that cost a walk of every entry n² reads). The DLL
+// starts nothing it was not given by its full path, and a damaged program takes neither a host
+// without exception handlers of its own nor vexhost doctor down.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "VexilonDll.h"
+#include "fake_platform/pe_image.h"
 #include "support.h"
 #include "support/poisoned_request.h"
 
@@ -404,6 +406,116 @@ TEST_F(HostileInstallation, ALyingVersionResourceTakesNeitherTheHostNorTheDoctor
         << text;
     EXPECT_EQ(report.Command("program"), "") << "no command mends a damaged file";
     ForgetStarts();  // RunVexilon would start it: the doctor watched it start
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Crafted program files ---------------------------------------------------------------
+
+// The version block of the stand-in whose FileVersion is 2.5 (refused as too old, so that
+// nothing is started), as its file holds it.
+std::string OldStandinBlock() {
+  std::string bytes;
+  EXPECT_TRUE(systemtest::ReadWholeFile(StandinPath("2.5"), &bytes));
+  std::string name;
+  for (const char c : std::string("VS_VERSION_INFO")) name += std::string(1, c) + '\0';
+  const std::size_t at = bytes.find(name);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos || at < 6) return "";
+  const std::size_t start = at - 6;
+  const std::size_t length = static_cast<unsigned char>(bytes[start]) |
+                             static_cast<std::size_t>(static_cast<unsigned char>(bytes[start + 1]))
+                                 << 8;
+  return bytes.substr(start, length);
+}
+
+struct CraftedCase {
+  const char* name;
+  std::string program;
+  bool old;  // the version 2.5 is read (else no version: damaged, or none)
+};
+
+std::vector<CraftedCase> CraftedFiles() {
+  using fake::PatchDWord;
+  using fake::PatchWord;
+  const std::string block = OldStandinBlock();
+  const fake::NeImageLayout ne = fake::NeLayout();
+  const fake::PeImageLayout pe = fake::PeLayout();
+  const fake::PeImageLayout plus = fake::PeLayout(true);
+  const auto neWith = [&](std::size_t at, std::uint16_t word) {
+    std::string bytes = fake::NeImageBytes(block);
+    PatchWord(bytes, at, word);
+    return bytes;
+  };
+  const auto peWith = [&](std::size_t at, std::uint32_t value, bool wide = false,
+                          std::uint32_t languages = 1) {
+    std::string bytes = fake::PeImageBytes(block, wide, languages);
+    if (at != 0) PatchDWord(bytes, at, value);
+    return bytes;
+  };
+  std::string neTypesNotEnded = neWith(ne.versionType, 0x8005);
+  PatchWord(neTypesNotEnded, ne.endOfTypes, 0x8004);
+  std::string rawOneMore = peWith(0, 0, true);
+  const auto rawSize = [&rawOneMore](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(rawOneMore[at + i])) << 8 * i;
+    }
+    return value;
+  };
+  PatchDWord(rawOneMore, plus.resourceVirtualSize, rawSize(plus.resourceRawSize) - 1);
+  std::string sections = peWith(0, 0);
+  PatchWord(sections, pe.sectionCount, 0xFFFF);
+  std::string root = peWith(0, 0);
+  PatchWord(root, pe.rootIdCount, 0xFFFF);
+  return {
+      {"a sound 16-bit file", fake::NeImageBytes(block), true},
+      {"a 16-bit file whose first type has 65,535 names", neWith(ne.firstType + 2, 0xFFFF), false},
+      {"a 16-bit file whose version type has one name too many", neWith(ne.versionCount, 2), false},
+      {"a 16-bit file whose types do not end in its table", neTypesNotEnded, false},
+      {"a 16-bit file whose alignment shift is 40", neWith(ne.resourceTable, 40), false},
+      {"a section one byte into the one before it", peWith(pe.codeSection + 8, 0x1001), false},
+      {"a 64-bit file whose resource section's raw size is one more than its virtual size",
+       rawOneMore, true},
+      {"36 languages", peWith(0, 0, false, 36), true},
+      {"a root of 4,000 types 16, each with 4,000 names", fake::SquareDirectoryImage(4000), false},
+      {"the version type's directory is the root itself", peWith(pe.typeEntry + 4, 0x80000000),
+       false},
+      {"65,535 sections", sections, false},
+      {"a root of 65,535 entries", root, false},
+  };
+}
+
+// Each crafted file as the registered program: a host without handlers of its own gets a
+// defined answer with every heap sound, and the doctor a report, in a few seconds all
+// together.
+TEST_F(HostileInstallation, NoCraftedProgramFileTakesTheHostOrTheDoctorDown) {
+  const ScratchDirectory scratch;
+  const std::string program = scratch.Path() + "Vexilon.exe";
+  Registration registration(program + " %1");
+  for (const CraftedCase& c : CraftedFiles()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(systemtest::WriteWholeFile(program, c.program));
+    std::string output;
+    const int exitCode = systemtest::RunProgram(
+        "\"" + BinDirectory() + "vexilon-minimal-host.exe\"", scratch.Path() + "host.txt", &output);
+    EXPECT_EQ(exitCode, 0) << "0 returned with every heap valid, 1 a heap damaged; a fault's "
+                              "code otherwise\n"
+                           << output;
+    const std::string old =
+        "The installed version of Vexilon Version 2.50 does not have the ability to translate.";
+    EXPECT_TRUE(Contains(output, c.old ? old : NotFound(program))) << output;
+    EXPECT_FALSE(StandinStarted());
+
+    const DoctorReport report = RunDoctor(scratch);
+    EXPECT_TRUE(report.exitCode == kDoctorOk || report.exitCode == kDoctorFailed)
+        << report.exitCode << "\n"
+        << report.output;
+    EXPECT_EQ(report.Status("program"), "FAIL") << report.output;
+    ForgetStarts();
   }
 }
 

@@ -95,7 +95,7 @@ TEST(Launcher, StartsTheRegisteredProgramShownWithoutParameters) {
     EXPECT_EQ(start.directory, "") << shellResult;
     EXPECT_EQ(start.show, ShowState::Show) << shellResult;
     EXPECT_TRUE(world.messageBoxes.empty()) << shellResult;
-    EXPECT_EQ(world.CountOf(fake::Op::VersionResourceSize), 0) << "the version is not read";
+    EXPECT_EQ(world.CountOf(fake::Op::OpenFileForReading), 0) << "the version is not read";
     EXPECT_EQ(world.Held(), "") << shellResult;
   }
 }

@@ -14,6 +14,7 @@
 
 #include "VexilonDll.h"
 #include "fake_platform/fake_platform.h"
+#include "fake_platform/pe_image.h"
 #include "fake_platform/fault_sweep.h"
 #include "fake_platform/version_tree.h"
 #include "support/poisoned_request.h"
@@ -348,7 +349,7 @@ TEST(Translation, ReportsWhyThereIsNoAnswer) {
       {"a damaged version resource: its root claims more than the resource holds",
        [](Scene& s) {
          s.Install();
-         fake::PatchWord(s.world.versionResources[kProgram].block, 0, 0xFFFF);
+         fake::PatchWord(s.world.files[kProgram], fake::PeLayout().data, 0xFFFF);
        },
        NotFound(kProgram), false},
       {"an expandable registration: the message names the expanded path",
@@ -385,7 +386,7 @@ TEST(Translation, LooksAtNoFileByAPathThatIsNotAFullPath) {
     scene.world.SetRegistration(std::string(path) + " %1");
     scene.world.AddProgram(path, kEnglish, kWesternEurope, "3.10");
     scene.Run();
-    EXPECT_EQ(scene.world.CountOf(Op::VersionResourceSize), 0) << path;
+    EXPECT_EQ(scene.world.CountOf(Op::OpenFileForReading), 0) << path;
     for (const std::string& looked : scene.world.CallsOf(Op::PathExists)) {
       EXPECT_NE(looked, path);
     }
@@ -528,12 +529,12 @@ TEST(Translation, AProgramTheCodePageCannotSpellIsStartedByItsShortPath) {
       EXPECT_EQ(scene.Message(), "");
       ASSERT_EQ(world.shellStarts.size(), 1u);
       EXPECT_EQ(world.shellStarts[0].file, shortPath);
-      EXPECT_EQ(world.CallsOf(Op::VersionResourceSize), std::vector<std::string>{shortPath});
+      EXPECT_EQ(world.CallsOf(Op::OpenFileForReading), std::vector<std::string>{shortPath});
     } else {
       EXPECT_EQ(scene.Message(), NoAccess(bestFit));
       EXPECT_TRUE(scene.FileOutUntouched());
       EXPECT_TRUE(world.shellStarts.empty());
-      EXPECT_EQ(world.CountOf(Op::VersionResourceSize), 0);
+      EXPECT_EQ(world.CountOf(Op::OpenFileForReading), 0);
       EXPECT_EQ(world.CountOf(Op::PathExists), 0);
     }
     EXPECT_EQ(world.Held(), "");

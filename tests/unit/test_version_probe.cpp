@@ -1,15 +1,18 @@
 // ProbeVersion: the "FileVersion" of the program file, in single precision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "application/version_probe.h"
 #include "fake_platform/fake_platform.h"
 #include "fake_platform/fault_sweep.h"
+#include "fake_platform/pe_image.h"
 #include "fake_platform/version_tree.h"
 #include "numbers/float_bits.h"
 
@@ -74,7 +77,7 @@ TEST(VersionProbe, ParsesFileVersionAsADecimalNumber) {
   }
 }
 
-TEST(VersionProbe, KeepsTheTextItReadInEightBitCharacters) {
+TEST(VersionProbe, KeepsTheTextInAnsiAsTheSystemSpellsIt) {
   fake::World world;
   world.AddProgram(kProgram, kEnglish, kWesternEurope,
                    "3.10 \xDC"
@@ -83,22 +86,98 @@ TEST(VersionProbe, KeepsTheTextItReadInEightBitCharacters) {
   const application::ProgramVersion found = application::ProbeVersion(kProgram);
   EXPECT_EQ(found.status, VersionStatus::Read);
   EXPECT_EQ(found.textLength, 90u);
-  EXPECT_EQ(std::string(found.text), ("3.10 ?ber " + std::string(80, '9')).substr(0, 63));
+  EXPECT_EQ(std::string(found.text), ("3.10 \xDC"
+                                      "ber " +
+                                      std::string(80, '9'))
+                                         .substr(0, 63));
   EXPECT_EQ(found.language, kEnglish);
   EXPECT_EQ(found.codePage, kWesternEurope);
 }
 
-TEST(VersionProbe, ReadsTheResourceIntoOneBlockOfTheReportedSizeAndAsksNothingElse) {
+// The "FileVersion" of a 32-bit block as UTF-16 units, marked as text of that many units.
+std::string BlockWithWideFileVersion(const std::vector<std::uint16_t>& units) {
+  VersionNode tree = TreeWithStrings({{"FileVersion", false, fake::Words(units), {}}});
+  std::string block = fake::VersionBlockBytes(tree);
+  const std::size_t node = fake::NodeOffset(tree, "StringFileInfo\\040904E4\\FileVersion");
+  fake::PatchWord(block, node + 2, static_cast<std::uint16_t>(units.size()));
+  fake::PatchWord(block, node + 4, 1);
+  return block;
+}
+
+// As the system's reader spells it: WideCharToMultiByte in the ANSI code page, with its best
+// fit, up to the text's terminator.
+TEST(VersionProbe, SpellsAWideTextInTheCodePageWithItsBestFit) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> units;
+    unsigned codePage;
+    const char* text;
+    float version;
+  };
+  const Case cases[] = {
+      {"fullwidth digits", {0xFF13, 0xFF0E, 0xFF11, 0xFF10, 0}, 1252, "3.10", 3.1f},
+      {"fullwidth digits in UTF-8",
+       {0xFF13, 0x2E, 0xFF11, 0},
+       65001,
+       "\xEF\xBC\x93.\xEF\xBC\x91",
+       0.0f},
+      {"a letter the code page lacks", {'3', '.', 0x0411, '1', 0}, 1252, "3.?1", 3.0f},
+      {"the text ends at its terminator", {'4', '.', '5', 0, '9', '9'}, 1252, "4.5", 4.5f},
+      {"no terminator", {'2', '.', '5'}, 1252, "2.5", 2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::World world;
+    world.ansiCodePage = c.codePage;
+    world.AddProgram(kProgram, BlockWithWideFileVersion(c.units));
+    const application::ProgramVersion found = application::ProbeVersion(kProgram);
+    EXPECT_EQ(found.status, VersionStatus::Read);
+    EXPECT_STREQ(found.text, c.text);
+    EXPECT_EQ(found.version, ConstantBits(c.version));
+    EXPECT_EQ(world.CallsOf(fake::Op::ConvertToAnsi).size(), 1u);
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
+TEST(VersionProbe, ReadsTheFileItselfInAFewReadsAndAsksTheSystemNothingElse) {
   fake::World world;
   world.AddProgram(kProgram, kEnglish, kWesternEurope, "3.10");
   EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.1f));
-  const std::string size = std::to_string(world.versionResources[kProgram].ReportedSize());
-  EXPECT_EQ(world.CallsOf(fake::Op::AllocateMemory), std::vector<std::string>{size});
-  EXPECT_EQ(world.CallsOf(fake::Op::ReadVersionResource),
-            std::vector<std::string>{std::string(kProgram) + "|0|" + size});
-  EXPECT_EQ(world.CountOf(fake::Op::ReleaseMemory), 1);
-  EXPECT_EQ(world.calls.size(), 7u)
-      << "the file's first bytes (open, read, close), then size, allocation, read, release";
+  for (const fake::Call& call : world.calls) {
+    EXPECT_TRUE(call.op == fake::Op::OpenFileForReading || call.op == fake::Op::ReadFromFile ||
+                call.op == fake::Op::CloseFile || call.op == fake::Op::GetLanguages ||
+                call.op == fake::Op::AllocateMemory || call.op == fake::Op::ReleaseMemory ||
+                call.op == fake::Op::ConvertToAnsi)
+        << fake::OpName(call.op);
+  }
+  EXPECT_EQ(world.CountOf(fake::Op::OpenFileForReading), 1);
+  EXPECT_LE(world.CountOf(fake::Op::ReadFromFile), 16);
+  const std::string block = fake::VersionBlockBytes(
+      fake::ProgramVersionTree(kEnglish, kWesternEurope, std::string("3.10")));
+  const std::vector<std::string> allocations = world.CallsOf(fake::Op::AllocateMemory);
+  EXPECT_NE(std::find(allocations.begin(), allocations.end(), std::to_string(block.size())),
+            allocations.end())
+      << "one block of the resource's size";
+  EXPECT_EQ(world.Held(), "");
+}
+
+// The system's reader takes a child of length 0 by its name; so does the probe, within the
+// node around it.
+TEST(VersionProbe, FindsAChildOfLengthZeroByItsName) {
+  VersionNode tree = TreeWithStrings({{"FileVersion", true, "3.10", {}}});
+  std::string block = fake::VersionBlockBytes(tree);
+  const std::size_t node = fake::NodeOffset(tree, "StringFileInfo\\040904E4\\FileVersion");
+  fake::PatchWord(block, node, 0);
+  fake::World world;
+  world.AddProgram(kProgram, block);
+  EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.1f));
+
+  // Its value running past the node around it: not found.
+  fake::PatchWord(block, node + 2, 0x100);
+  world.AddProgram(kProgram, block);
+  const application::ProgramVersion found = application::ProbeVersion(kProgram);
+  EXPECT_EQ(found.status, VersionStatus::NoText);
+  EXPECT_EQ(found.version, application::kNoVersion);
 }
 
 TEST(VersionProbe, ReadsNoFileAtAPathThatIsNotAFullPath) {
@@ -168,16 +247,22 @@ TEST(VersionProbe, ParsesTheTextOnlyWithinItsNode) {
   EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.0f));
 }
 
-TEST(VersionProbe, ReadsTheSixteenBitLayout) {
-  fake::World world;
-  world.AddProgram(
-      kProgram, fake::VersionBlockBytes(fake::ProgramVersionTree(kEnglish, kWesternEurope, "3.10"),
-                                        fake::VersionLayout::Ansi));
-  const application::ProgramVersion found = application::ProbeVersion(kProgram);
-  EXPECT_EQ(found.block.layout, application::BlockLayout::Ansi);
-  EXPECT_EQ(found.status, VersionStatus::Read);
-  EXPECT_STREQ(found.text, "3.10");
-  EXPECT_EQ(found.version, ConstantBits(3.1f));
+TEST(VersionProbe, ReadsTheSixteenBitLayoutInAPeImageAndInAnNeFile) {
+  const std::string block = fake::VersionBlockBytes(
+      fake::ProgramVersionTree(kEnglish, kWesternEurope, "3.10"), fake::VersionLayout::Ansi);
+  for (const bool ne : {false, true}) {
+    SCOPED_TRACE(ne ? "an NE file" : "a PE image");
+    fake::World world;
+    world.AddProgram(kProgram, block);
+    if (ne) world.files[kProgram] = fake::NeImageBytes(block);
+    const application::ProgramVersion found = application::ProbeVersion(kProgram);
+    EXPECT_EQ(found.image.kind, ne ? application::ImageKind::Ne : application::ImageKind::Pe);
+    EXPECT_EQ(found.block.layout, application::BlockLayout::Ansi);
+    EXPECT_EQ(found.status, VersionStatus::Read);
+    EXPECT_STREQ(found.text, "3.10");
+    EXPECT_EQ(found.version, ConstantBits(3.1f));
+    EXPECT_EQ(world.Held(), "");
+  }
 }
 
 TEST(VersionProbe, NoReadableVersionGivesOnePointZero) {
@@ -215,20 +300,6 @@ TEST(VersionProbe, NoReadableVersionGivesOnePointZero) {
     EXPECT_EQ(found.version, ConstantBits(1.0f)) << c.name;
     EXPECT_EQ(world.Held(), "") << c.name;
   }
-}
-
-// What the system leaves in the buffer past the resource is not read as part of it.
-TEST(VersionProbe, ReadsPastTheResourceOnlyZeros) {
-  // The root claims 8 bytes beyond the resource: there the probe sees zeros, which end
-  // the root's children, whatever the heap held.
-  std::string block = fake::VersionBlockBytes(
-      fake::ProgramVersionTree(kEnglish, kWesternEurope, std::string("3.10")));
-  fake::PatchWord(block, 0, static_cast<std::uint16_t>(block.size() + 8));
-  fake::World world;
-  world.AddProgram(kProgram, block);
-  const application::ProgramVersion found = application::ProbeVersion(kProgram);
-  EXPECT_EQ(found.status, VersionStatus::Read);
-  EXPECT_EQ(found.version, ConstantBits(3.1f));
 }
 
 TEST(VersionProbe, EveryFailureGivesOnePointZeroAndReleasesTheBlock) {

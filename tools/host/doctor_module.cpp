@@ -114,23 +114,21 @@ std::string DescribeImageDamage(const application::ImageCheck& image) {
   switch (image.fault) {
     case ImageFault::None:
       break;
-    case ImageFault::HeaderOffset:
-      return Format("the offset of its PE headers, %u (at byte %u), is past the end of the file",
-                    claimed, at);
     case ImageFault::HeadersCut:
-      return Format("its PE headers at byte %u run past the end of the file", at);
+      return Format("its headers at byte %u run past the end of the file", at);
     case ImageFault::OptionalHeader:
       return Format(
           "its optional header at byte %u, %u bytes of kind 0x%X, is too short or of no "
           "known kind",
           at, claimed, room);
     case ImageFault::SectionTable:
-      return room != 0 ? Format("its section count at byte %u, %u, is more than the %u allowed", at,
-                                claimed, room)
-                       : Format(
-                             "its section table at byte %u, %u sections, runs past the end "
-                             "of the file",
-                             at, claimed);
+      return Format("its section table at byte %u, %u sections, runs past the end of the file", at,
+                    claimed);
+    case ImageFault::SectionOverlap:
+      return Format(
+          "the section whose address is at byte %u starts at 0x%X, inside or before the "
+          "section before it, which ends at 0x%X",
+          at, claimed, room);
     case ImageFault::ResourceDirectory:
       return Format(
           "the address of its resource directory at byte %u, 0x%X, lies in no section's data "
@@ -146,8 +144,6 @@ std::string DescribeImageDamage(const application::ImageCheck& image) {
           "the resource directory entry at byte %u points to 0x%X, outside the %u bytes of "
           "its section or at the wrong kind of entry",
           at, claimed, room);
-    case ImageFault::TooManyVersions:
-      return Format("it has more than %u version resources", room);
     case ImageFault::DataOutside:
       return Format(
           "its data entry at byte %u gives %u bytes at address 0x%X, outside the program's "
@@ -155,6 +151,12 @@ std::string DescribeImageDamage(const application::ImageCheck& image) {
           at, room, claimed);
     case ImageFault::DataEmpty:
       return Format("its data entry at byte %u gives it no bytes", at);
+    case ImageFault::ResourceTable:
+      return Format(
+          "its resource table, from %u to %u (offsets at byte %u), does not lie in the file",
+          claimed, room, at);
+    case ImageFault::TypeList:
+      return Format("the list of resource types at byte %u does not end in its table", at);
   }
   return "no fault";
 }
