@@ -54,6 +54,14 @@ enum class Call {
   WriteProfile,
   ReadProfile,
   Expand,
+  WideTempDirectory,
+  FindWindow,
+  IsMinimised,
+  ShellOpen,
+  InformationBox,
+  ClipboardBlock,
+  Allocate,
+  Pause,
 };
 
 struct Step {
@@ -69,6 +77,10 @@ struct Step {
   std::uint32_t capacity = 0;        // of the buffer, in bytes or characters
   std::vector<std::string> chunks;   // what WriteFile writes, one call each
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // ReadFileAt's offsets, counts
+  std::string parameters;                                      // the shell's parameters
+  std::string caption;                                         // of an information box
+  std::size_t size = 0;                                        // of a heap block
+  platform::ShowState show = platform::ShowState::Hide;
 };
 
 // Opens subKey of root for reading, reads its default value into a buffer of capacity bytes,
@@ -103,6 +115,25 @@ Step ReadProfile(std::string file, std::string section, std::string key,
                  std::optional<std::string> fallback, std::uint32_t capacity);
 // "<result>", and the expansion when the result is at most capacity.
 Step Expand(std::string text, std::uint32_t capacity);
+// GetWideTempDirectory: "<result>", and the text when the result is below capacity.
+Step WideTempDirectory(std::uint32_t capacity);
+// "window" or "none".
+Step FindClassWindow(std::string className);
+// Finds the window of the class: "none", or whether it is minimised, "1" or "0".
+Step MinimisedWindow(std::string className);
+// "started" for a result above 32, else the result.
+Step OpenInShell(std::string file, std::string parameters, std::string directory,
+                 platform::ShowState show);
+// Shows the box and, when it shows, reads and dismisses it: "returned", then what showed,
+// "box <caption> <text> <buttons>", or "no box" (buttons: "OK" for the OK button alone).
+Step InformationBox(std::string text, std::string caption);
+// The clipboard's block of the format (a name the row registers): "no block", or "block",
+// then "not locked", or "size <n>" and its bytes, and "unlocked".
+Step ClipboardBlock(std::string format);
+// AllocateMemory: "none", or "block", its bytes written and read back, "released".
+Step Allocate(std::size_t size);
+// "paused".
+Step Pause(std::uint32_t milliseconds);
 
 // A default value stored under HKEY_CURRENT_USER\key, its bytes as given (nothing added);
 // or, without a value, the key alone.
@@ -132,6 +163,14 @@ struct Row {
   Row& Line(std::string file, std::string section, std::string key, std::string value);
   Row& Variable(std::string variable, std::string value);
   Row& TempIn(std::string directory);  // TMP and TEMP
+  Row& WideTempIn(std::u16string directory);
+  // A top-level window of the class, made for the row (not shown).
+  Row& Window(std::string className, bool minimised);
+  // A block on the clipboard in the format, which the row registers; the clipboard stays
+  // open while the row runs, as a caller of GetClipboardBlock has it.
+  Row& Clipboard(std::string format, std::string bytes);
+  // A program at path (in the row's folder) that ends at once, without a window.
+  Row& Program(std::string path);
   // The calls, and the answer Windows gives: each call's, joined by "; ".
   Row& Calls(std::vector<Step> calls, std::string windowsAnswer);
   // Wine 8's answer, where it departs from what Windows does and documents in a way the DLL
@@ -145,6 +184,10 @@ struct Row {
   std::vector<ProfileLine> lines;
   std::vector<std::pair<std::string, std::string>> environment;
   std::optional<std::string> tempDirectory;
+  std::optional<std::u16string> wideTempDirectory;
+  std::vector<std::pair<std::string, bool>> windows;
+  std::vector<std::pair<std::string, std::string>> clipboard;
+  std::vector<std::string> programs;
   std::vector<Step> steps;
   std::string answer;
   std::string wineAnswer;  // empty: Wine answers as Windows
