@@ -13,6 +13,7 @@ exports_file=$2
 status=0
 
 expected_files="host-guide.md
+CHANGELOG.md
 LICENSE
 THIRD-PARTY-NOTICES
 bin/VexilonDll.dll
