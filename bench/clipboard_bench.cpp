@@ -1,7 +1,7 @@
-// The clipboard capture of a 256 MiB block against one plain write of the same block to a
-// new temporary file, the least any capture makes: the block taken from the clipboard as
-// the capture takes it (GetClipboardData, GlobalLock), then GetTempFileNameA, CreateFileA
-// with the same flags, one WriteFile, CloseHandle; in the same run: the capture's
+// The clipboard capture of a 256 MiB block (16 MiB in a one-round run) against one plain
+// write of the same block to a new temporary file, the least any capture makes: the block taken
+// from the clipboard as the capture takes it (GetClipboardData, GlobalLock), then GetTempFileNameA,
+// CreateFileA with the same flags, one WriteFile, CloseHandle; in the same run: the capture's
 // throughput as a share of the plain write's, each the median of its rounds, which of the
 // two writes first alternating round by round (the one after a deleted 256 MiB file may
 // find the disk still busy with it), after a round of each not counted (Wine hands the
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::uint32_t kDataBytes = 256u << 20;
+constexpr std::uint32_t kOneRoundDataBytes = 16u << 20;  // in a one-round run
 constexpr int kWarmUp = 1;
 constexpr int kRounds = 21;
 constexpr double kThroughputTarget = 0.95;
@@ -58,16 +59,19 @@ int main() {
 
   // The host's part: the block on the clipboard, in a registered format.
   const unsigned int format = RegisterClipboardFormatA("Vexilon Bench Block");
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof kDataBytes + kDataBytes);
+  const std::uint32_t dataBytes = bench::OneRound() ? kOneRoundDataBytes : kDataBytes;
+  const int warmUp = bench::OneRound() ? 0 : kWarmUp;
+  const int rounds = bench::Rounds(kRounds);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof dataBytes + dataBytes);
   if (block == nullptr || !OpenClipboard(nullptr)) {
     std::fprintf(stderr, "clipboard_bench: no block or no clipboard\n");
     return 2;
   }
   EmptyClipboard();
   auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
-  std::memcpy(bytes, &kDataBytes, sizeof kDataBytes);
-  for (std::uint32_t i = 0; i < kDataBytes; ++i)
-    bytes[sizeof kDataBytes + i] = static_cast<unsigned char>(i * 31);
+  std::memcpy(bytes, &dataBytes, sizeof dataBytes);
+  for (std::uint32_t i = 0; i < dataBytes; ++i)
+    bytes[sizeof dataBytes + i] = static_cast<unsigned char>(i * 31);
   GlobalUnlock(block);
   if (SetClipboardData(format, block) == nullptr) {
     std::fprintf(stderr, "clipboard_bench: SetClipboardData failed (%lu)\n", GetLastError());
@@ -76,7 +80,7 @@ int main() {
 
   std::vector<double> captures, plains;
   bool wrong = false;
-  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+  for (int round = 0; round < warmUp + rounds; ++round) {
     double captureSeconds = 0;
     double plainSeconds = 0;
     for (int turn = 0; turn < 2; ++turn) {
@@ -88,21 +92,21 @@ int main() {
         WIN32_FILE_ATTRIBUTE_DATA attributes{};
         wrong = wrong || result != 1 ||
                 !GetFileAttributesExA(name, GetFileExInfoStandard, &attributes) ||
-                attributes.nFileSizeLow != kDataBytes;
+                attributes.nFileSizeLow != dataBytes;
         if (result == 1) DeleteFileA(name);
       } else {
-        plainSeconds = PlainWriteSeconds(format, kDataBytes);
+        plainSeconds = PlainWriteSeconds(format, dataBytes);
         wrong = wrong || plainSeconds < 0;
       }
     }
-    if (round < kWarmUp) continue;
+    if (round < warmUp) continue;
     captures.push_back(captureSeconds);
     plains.push_back(plainSeconds);
   }
   CloseClipboard();
 
-  const double mib = kDataBytes / double(1 << 20);
-  std::printf("== clipboard capture of %.0f MiB, median of %d rounds%s\n", mib, kRounds,
+  const double mib = dataBytes / double(1 << 20);
+  std::printf("== clipboard capture of %.0f MiB, median of %d rounds%s\n", mib, rounds,
               wrong ? " (A CAPTURE OR THE PLAIN WRITE FAILED, OR WROTE THE WRONG SIZE)" : "");
   const double captureSeconds = bench::Median(captures);
   const double plainSeconds = bench::Median(plains);

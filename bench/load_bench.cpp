@@ -56,19 +56,21 @@ int main() {
     if (!AtItsImageBase(name)) std::printf("(%s was relocated: its image base is taken)\n", name);
   }
   std::vector<double> dll, empty, ratios;
-  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+  const int warmUp = bench::OneRound() ? 0 : kWarmUp;
+  const int rounds = bench::Rounds(kRounds);
+  for (int round = 0; round < warmUp + rounds; ++round) {
     const double dllTime = LoadMicroseconds(dllName);
     const double emptyTime = LoadMicroseconds(emptyName);
     if (dllTime < 0 || emptyTime < 0) {
       std::fprintf(stderr, "load_bench: cannot load %s\n", dllTime < 0 ? dllName : emptyName);
       return 2;
     }
-    if (round < kWarmUp) continue;
+    if (round < warmUp) continue;
     dll.push_back(dllTime);
     empty.push_back(emptyTime);
     ratios.push_back(dllTime / emptyTime);
   }
-  std::printf("== load, median of %d interleaved rounds\n", kRounds);
+  std::printf("== load, median of %d interleaved rounds\n", rounds);
   return bench::Report("LoadLibraryA+FreeLibrary", bench::Median(dll), "us",
                        "runtime-free empty DLL", bench::Median(empty), bench::Median(ratios),
                        bench::Goal::AtMost, kRatioTarget, "median ratio")

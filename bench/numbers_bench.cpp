@@ -46,7 +46,7 @@
 
 namespace {
 
-constexpr std::size_t kCorpusSize = 1000000;
+constexpr std::size_t kCorpusSize = 1000000;  // a tenth of it in a one-round run
 constexpr int kRounds = 21;
 constexpr int kRuntimePasses = 3;     // for the informational strtod and atol lines
 constexpr double kPeerTarget = 1.00;  // no slower than fast_float, on every corpus
@@ -113,7 +113,7 @@ double TimePass(const PackedTexts& texts, PFN_vxAtoF parse, double* checksum) {
 bool ReportAgainstPeer(const Corpus& corpus, PFN_vxAtoF atof, double* checksum) {
   const PackedTexts texts = Pack(corpus.texts);
   std::vector<double> ours, peer, ratios;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < bench::Rounds(kRounds); ++round) {
     double times[2] = {0, 0};  // vxAtoF's, fast_float's
     for (int turn = 0; turn < 2; ++turn) {
       const int which = (round + turn) % 2;
@@ -167,7 +167,7 @@ Corpus AllTexts(const std::vector<Corpus>& corpora) {
 void ReportRuntime(const Corpus& corpus, PFN_vxAtoF atof, PFN_vxAtoI atoi, double* checksum) {
   const PackedTexts texts = Pack(corpus.texts);
   double vxF = 1e9, refF = 1e9, vxI = 1e9, refI = 1e9;
-  for (int pass = 0; pass < kRuntimePasses; ++pass) {
+  for (int pass = 0; pass < bench::Rounds(kRuntimePasses); ++pass) {
     vxF = std::min(vxF, TimePass(texts, atof, checksum));
     refF = std::min(refF, TimePass(texts, RuntimeStrtod, checksum));
     auto start = bench::Clock::now();
@@ -237,6 +237,8 @@ bool ReportIdentity(const Corpus& corpus, PFN_vxAtoF atof) {
 
 #else
 
+std::size_t CorpusSize() { return bench::OneRound() ? kCorpusSize / 10 : kCorpusSize; }
+
 // Texts of the kinds a host parses, and some it should survive: integers, short decimals,
 // exponents, full 17-digit doubles, long mantissas, blanks in front, junk behind; and texts
 // of the parser's fast-path kind whose product or quotient is inexact (up to 16 digits
@@ -247,9 +249,9 @@ Corpus MakeMixed() {
   std::uniform_int_distribution<int> kind(0, 9);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Corpus corpus{"mixed", {}, {}};
-  corpus.texts.reserve(kCorpusSize);
+  corpus.texts.reserve(CorpusSize());
   char text[128];
-  while (corpus.texts.size() < kCorpusSize) {
+  while (corpus.texts.size() < CorpusSize()) {
     const long integer = static_cast<long>(random() % 2000001) - 1000000;
     const auto fastMantissa = static_cast<unsigned long long>(random() % 10000000000000000ULL);
     switch (kind(random)) {
@@ -300,9 +302,9 @@ Corpus MakeMixed() {
 Corpus MakeShortCad() {
   std::mt19937_64 random(20270101);
   Corpus corpus{"short CAD texts", {}, {}};
-  corpus.texts.reserve(kCorpusSize);
+  corpus.texts.reserve(CorpusSize());
   char text[32];
-  while (corpus.texts.size() < kCorpusSize) {
+  while (corpus.texts.size() < CorpusSize()) {
     const auto draw = static_cast<unsigned>(random() % 1000000);
     switch (random() % 4) {
       case 0:
@@ -332,7 +334,7 @@ Corpus MakeRealWorld() {
   std::mt19937_64 random(20270102);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Corpus corpus{"real-world numbers", {}, {}};
-  corpus.texts.reserve(kCorpusSize);
+  corpus.texts.reserve(CorpusSize());
   const char* const scales[] = {"1",   "2",    "5",   "10",   "20",   "25",   "50",
                                 "100", "200",  "250", "500",  "1000", "1250", "2500",
                                 "0.5", "0.25", "0.1", "0.02", "0.01", "0.001"};
@@ -344,7 +346,7 @@ Corpus MakeRealWorld() {
                                    "0.0254",         "1.609344",         "0.45359237"};
   const char* const units[] = {"", "", "", "mm", " mm", "m", "\"", "'", "%", " deg", "in"};
   char text[96];
-  while (corpus.texts.size() < kCorpusSize) {
+  while (corpus.texts.size() < CorpusSize()) {
     const double u = unit(random);
     const char* const unitText = units[random() % (sizeof units / sizeof units[0])];
     switch (random() % 10) {
@@ -510,7 +512,7 @@ int main(int argc, char** argv) {
   const char* where = "native (fast_float with SSE2, glibc)";
 #endif
   std::printf("== numbers, %s: %zu corpora of %zu texts, %d interleaved rounds\n", where,
-              corpora.size(), corpora.front().texts.size(), kRounds);
+              corpora.size(), corpora.front().texts.size(), bench::Rounds(kRounds));
   double checksum = 0;
   bool met = true;
   for (const Corpus& corpus : corpora) met = ReportAgainstPeer(corpus, atof, &checksum) && met;

@@ -169,7 +169,9 @@ int main() {
   // alternates); each must find the stand-in's answer.
   std::vector<double> dllMs, referenceMs, ratios;
   int failed = 0;
-  for (int round = 0; round < kWarmUp + kRounds; ++round) {
+  const int warmUp = bench::OneRound() ? 0 : kWarmUp;
+  const int rounds = bench::Rounds(kRounds);
+  for (int round = 0; round < warmUp + rounds; ++round) {
     double times[2] = {0, 0};  // the DLL's, the reference's
     for (int turn = 0; turn < 2; ++turn) {
       const int which = (round + turn) % 2;
@@ -181,7 +183,7 @@ int main() {
         ++failed;
       }
     }
-    if (round < kWarmUp) continue;
+    if (round < warmUp) continue;
     dllMs.push_back(times[0]);
     referenceMs.push_back(times[1]);
     ratios.push_back(times[0] / times[1]);
@@ -189,11 +191,19 @@ int main() {
 
   std::printf(
       "== translation under Wine, %d interleaved rounds (%d calls with an unexpected answer)\n",
-      kRounds, failed);
+      rounds, failed);
   bool met = bench::Report("round trip, DLL against inline calls", bench::Median(dllMs), "ms",
                            "inline calls", bench::Median(referenceMs), bench::Median(ratios),
                            bench::Goal::AtMost, kRatioTarget, "median ratio") &&
              failed == 0;
+
+  if (bench::OneRound()) {
+    std::printf("(the full waits, 30 s each, are left out of a one-round run)\n");
+    DeleteFileA(document.c_str());
+    DeleteFileA(output.c_str());
+    FreeLibrary(dll);
+    return met ? 0 : 1;
+  }
 
   // Two full waits of each: the application never answers, each wait polls 3000 times.
   HANDLE job = CreateJobObjectA(nullptr, nullptr);

@@ -1,5 +1,6 @@
 # Native build: the logic against the fake platform, the unit tests under the sanitizers.
-#   vx_sanitizers     AddressSanitizer and UndefinedBehaviorSanitizer (VX_SANITIZE), for
+#   vx_sanitizers     AddressSanitizer and UndefinedBehaviorSanitizer (VX_SANITIZE), and
+#                     gcov's line counts (VX_COVERAGE, read by scripts/coverage), for
 #                     everything that runs the logic
 #   vx_logic_options  the logic as the DLL has it: no exceptions
 option(VX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
@@ -9,6 +10,13 @@ if(VX_SANITIZE)
                          -fno-omit-frame-pointer)
   target_compile_options(vx_sanitizers INTERFACE ${VX_SANITIZER_FLAGS})
   target_link_options(vx_sanitizers INTERFACE ${VX_SANITIZER_FLAGS})
+endif()
+# The tests' own files are counted too, so that a header's inline code that a test calls
+# counts as run; scripts/coverage reports src/ only.
+option(VX_COVERAGE "Count the lines that the tests run (gcov)" OFF)
+if(VX_COVERAGE)
+  target_compile_options(vx_sanitizers INTERFACE --coverage)
+  target_link_options(vx_sanitizers INTERFACE --coverage)
 endif()
 
 add_library(vx_logic_options INTERFACE)

@@ -13,7 +13,7 @@
 #               architecture on Linux, which puts the package on CMAKE_FIND_ROOT_PATH
 #     examples/ a host in C with its CMakeLists.txt, and a sample sign document
 #     README.txt (what the package holds, the first commands, the commit it was built from),
-#     host-guide.md, LICENSE, THIRD-PARTY-NOTICES
+#     host-guide.md, CHANGELOG.md, LICENSE, THIRD-PARTY-NOTICES
 #   component symbols:
 #     bin/      for each program of the package, <file>.debug (DWARF, for gdb and addr2line)
 #               and <name>.pdb (written by the linker, for Windows debuggers)
@@ -159,6 +159,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples COMPONENT
 install(FILES ${VX_SHIP_DIR}/README.txt ${CMAKE_SOURCE_DIR}/docs/host-guide.md
               ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
         DESTINATION . COMPONENT package)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT package)
 install(FILES ${VX_SYMBOL_FILES} DESTINATION bin COMPONENT symbols)
 
 # What scripts/package needs to know of this build tree. The symbols zip has the package's

@@ -4,6 +4,7 @@
 // operations then answer from that state.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,15 @@ class RowWorld {
 
   // The bytes of the file at path, or nothing when no file is there.
   std::optional<std::string> FileBytes(const std::string& path) const;
+
+  // The number of the clipboard format the row names (registered for it).
+  std::uint32_t ClipboardFormat(const std::string& name);
+
+  // Before a call that shows an information box with the caption: watches for the box,
+  // reads it and dismisses it with its OK button (Windows; the fake records its boxes). After
+  // the call: what showed, "box <caption> <text> <buttons>", or "no box".
+  void WatchForBox(const std::string& caption);
+  std::string BoxShown();
 
   // Whether this side runs rows of the ANSI code page: Windows only its process's own
   // (GetACP), the fake any the rows use.

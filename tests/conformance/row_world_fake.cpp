@@ -1,12 +1,22 @@
 // A row's world in the fake platform: the state goes into a fake::World of its own, which
 // serves every platform operation while the row runs.
+#include <map>
+
 #include "fake_platform/fake_platform.h"
 #include "row_world.h"
 
 namespace conformance {
 
+namespace {
+
+// The fake's numbers for the formats the rows name, in the range of registered formats.
+constexpr std::uint32_t kFirstRegisteredFormat = 0xC000;
+
+}  // namespace
+
 struct RowWorld::State {
   fake::World world;
+  std::map<std::string, std::uint32_t> formats;
 };
 
 RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
@@ -37,6 +47,17 @@ RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
     window.answers = row.window->answers;
     window.minimised = row.window->minimised;
   }
+  if (row.wideTempDirectory) {
+    world.wideTempDirectory = InFolder(*row.wideTempDirectory);
+    if (world.wideTempDirectory->back() != u'\\') *world.wideTempDirectory += u'\\';
+  }
+  for (const auto& [className, minimised] : row.windows)
+    world.windows[className].minimised = minimised;
+  for (const auto& [format, bytes] : row.clipboard) {
+    world.clipboard[ClipboardFormat(format)].bytes.assign(bytes.begin(), bytes.end());
+  }
+  for (const std::string& path : row.programs)
+    world.files[std::string(kFolder) + "\\" + path] = "MZ";
   if (row.value) {
     const platform::ValueType type = row.value->type == kRegSz ? platform::ValueType::Text
                                      : row.value->type == kRegExpandSz
@@ -52,6 +73,21 @@ std::optional<std::string> RowWorld::FileBytes(const std::string& path) const {
   const auto found = state_->world.files.find(path);
   if (found == state_->world.files.end()) return std::nullopt;
   return found->second;
+}
+
+std::uint32_t RowWorld::ClipboardFormat(const std::string& name) {
+  auto& formats = state_->formats;
+  const auto number = static_cast<std::uint32_t>(kFirstRegisteredFormat + formats.size());
+  return formats.try_emplace(name, number).first->second;
+}
+
+void RowWorld::WatchForBox(const std::string&) {}
+
+// The fake's boxes have the one button, OK.
+std::string RowWorld::BoxShown() {
+  const auto& boxes = state_->world.messageBoxes;
+  if (boxes.empty()) return "no box";
+  return "box \"" + boxes.back().caption + "\" \"" + boxes.back().text + "\" OK";
 }
 
 bool RowWorld::RunsCodePage(unsigned codePage) {

@@ -3,6 +3,7 @@
 // a time, so the folder and the key can have fixed names; each row removes them.
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -57,6 +58,65 @@ void StoreValue(HKEY key, const StoredValue& value) {
                                 &wide[0], static_cast<int>(wide.size()));
   RegSetValueExW(key, nullptr, 0, value.type, reinterpret_cast<const BYTE*>(wide.data()),
                  static_cast<DWORD>(length * sizeof(wchar_t)));
+}
+
+// The rows' windows: of a class of their own name, with the default window procedure.
+HWND MakeWindow(const std::string& className, bool minimised) {
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = className.c_str();
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, className.c_str(), "",
+                         WS_OVERLAPPEDWINDOW | (minimised ? WS_MINIMIZE : 0), 0, 0, 200, 100,
+                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+// Copies a program of the system that ends at once, without a window, to path: rundll32
+// given nothing to run.
+void CopyProgram(const std::string& path) {
+  char system[MAX_PATH];
+  const UINT length = GetSystemDirectoryA(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  CopyFileA((std::string(system) + "\\rundll32.exe").c_str(), path.c_str(), FALSE);
+}
+
+constexpr int kRemoveWaitMilliseconds = 5000;
+constexpr int kRemovePollMilliseconds = 20;
+
+// A message box as a watcher finds it: class "#32770" and the caption, its text in the
+// static control 0xFFFF.
+constexpr char kDialogClass[] = "#32770";
+constexpr int kBoxTextId = 0xFFFF;
+constexpr int kBoxWaitMilliseconds = 10000;
+constexpr int kBoxPollMilliseconds = 10;
+
+struct BoxWatch {
+  std::string caption;
+  std::string seen = "no box";
+};
+
+DWORD WINAPI WatchBox(void* parameter) {
+  auto* watch = static_cast<BoxWatch*>(parameter);
+  for (int waited = 0; waited < kBoxWaitMilliseconds; waited += kBoxPollMilliseconds) {
+    HWND box = FindWindowA(kDialogClass, watch->caption.c_str());
+    if (box == nullptr) {
+      Sleep(kBoxPollMilliseconds);
+      continue;
+    }
+    char text[1024] = "";
+    GetDlgItemTextA(box, kBoxTextId, text, sizeof text);
+    const bool ok = GetDlgItem(box, IDOK) != nullptr;
+    const bool others = GetDlgItem(box, IDCANCEL) != nullptr || GetDlgItem(box, IDYES) != nullptr ||
+                        GetDlgItem(box, IDNO) != nullptr;
+    watch->seen = "box \"" + watch->caption + "\" \"" + text + "\" " +
+                  (ok && !others ? "OK"
+                   : ok          ? "OK and others"
+                                 : "no OK");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return 0;
+  }
+  return 0;
 }
 
 std::optional<std::string> Variable(const char* name) {
@@ -131,6 +191,10 @@ struct RowWorld::State {
   std::optional<std::string> key;
   std::unique_ptr<WindowThread> window;
   LCID threadLocale = GetThreadLocale();
+  std::vector<std::pair<HWND, std::string>> windows;
+  bool clipboardOpen = false;
+  BoxWatch box;
+  HANDLE boxWatcher = nullptr;
 };
 
 RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
@@ -171,6 +235,33 @@ RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
   if (row.window) {
     state_->window = std::make_unique<WindowThread>(row.window->answers, row.window->minimised);
   }
+  if (row.wideTempDirectory) {
+    const std::u16string directory = InFolder(*row.wideTempDirectory);
+    const auto* wide = reinterpret_cast<const wchar_t*>(directory.c_str());
+    state_->savedVariables.emplace_back("TMP", Variable("TMP"));
+    state_->savedVariables.emplace_back("TEMP", Variable("TEMP"));
+    SetEnvironmentVariableW(L"TMP", wide);
+    SetEnvironmentVariableW(L"TEMP", wide);
+  }
+  for (const auto& [className, minimised] : row.windows) {
+    state_->windows.emplace_back(MakeWindow(className, minimised), className);
+  }
+  if (!row.clipboard.empty() && OpenClipboard(nullptr)) {
+    state_->clipboardOpen = true;
+    EmptyClipboard();
+    for (const auto& [format, bytes] : row.clipboard) {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+      void* data = block != nullptr ? GlobalLock(block) : nullptr;
+      if (data != nullptr) {
+        std::memcpy(data, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+      }
+      if (block != nullptr && SetClipboardData(ClipboardFormat(format), block) == nullptr) {
+        GlobalFree(block);
+      }
+    }
+  }
+  for (const std::string& path : row.programs) CopyProgram(std::string(kFolder) + "\\" + path);
   if (row.value) {
     state_->key = row.value->key;
     RegDeleteKeyA(HKEY_CURRENT_USER, row.value->key.c_str());
@@ -184,12 +275,29 @@ RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
 }
 
 RowWorld::~RowWorld() {
+  if (state_->boxWatcher != nullptr) {
+    WaitForSingleObject(state_->boxWatcher, INFINITE);
+    CloseHandle(state_->boxWatcher);
+  }
+  if (state_->clipboardOpen) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  for (const auto& [window, className] : state_->windows) {
+    DestroyWindow(window);
+    UnregisterClassA(className.c_str(), GetModuleHandleA(nullptr));
+  }
   for (auto it = state_->savedVariables.rbegin(); it != state_->savedVariables.rend(); ++it) {
     SetEnvironmentVariableA(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
   }
   if (state_->key) RegDeleteKeyA(HKEY_CURRENT_USER, state_->key->c_str());
   SetThreadLocale(state_->threadLocale);
-  RemoveTree(kFolder);
+  // A program a row started may hold its file for a moment after the row.
+  for (int waited = 0; waited < kRemoveWaitMilliseconds; waited += kRemovePollMilliseconds) {
+    RemoveTree(kFolder);
+    if (GetFileAttributesA(kFolder) == INVALID_FILE_ATTRIBUTES) break;
+    Sleep(kRemovePollMilliseconds);
+  }
 }
 
 std::optional<std::string> RowWorld::FileBytes(const std::string& path) const {
@@ -202,6 +310,24 @@ std::optional<std::string> RowWorld::FileBytes(const std::string& path) const {
   while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
   CloseHandle(file);
   return bytes;
+}
+
+std::uint32_t RowWorld::ClipboardFormat(const std::string& name) {
+  return RegisterClipboardFormatA(name.c_str());
+}
+
+void RowWorld::WatchForBox(const std::string& caption) {
+  state_->box = BoxWatch{caption};
+  state_->boxWatcher = CreateThread(nullptr, 0, WatchBox, &state_->box, 0, nullptr);
+}
+
+std::string RowWorld::BoxShown() {
+  if (state_->boxWatcher != nullptr) {
+    WaitForSingleObject(state_->boxWatcher, INFINITE);
+    CloseHandle(state_->boxWatcher);
+    state_->boxWatcher = nullptr;
+  }
+  return state_->box.seen;
 }
 
 bool RowWorld::RunsCodePage(unsigned codePage) { return codePage == GetACP(); }

@@ -6,6 +6,13 @@ namespace conformance {
 namespace {
 
 using platform::RegistryRoot;
+using platform::ShowState;
+
+// The rows' own window class and clipboard format.
+constexpr char kWindowClass[] = "VexilonConformance";
+constexpr char kOtherWindowClass[] = "VexilonConformanceOther";
+constexpr char kFormat[] = "Vexilon Conformance Block";
+constexpr char kOtherFormat[] = "Vexilon Conformance Other Block";
 
 // The bytes of a literal, the zeros written in it included, its own terminator not.
 template <std::size_t N>
@@ -84,6 +91,15 @@ std::vector<Row> MakeRows() {
       Row("TempDirectoryInABufferOfItsLengthAndOneMore")
           .TempIn("<dir>")
           .Calls({TempDirectory(10), TempDirectory(11)}, "11; 10 \"<dir>\\\""),
+      Row("WideTempDirectoryGetsATrailingBackslash")
+          .TempIn("<dir>")
+          .Calls({WideTempDirectory(260)}, "10 \"<dir>\\\""),
+      Row("WideTempDirectoryInABufferOfItsLengthAndOneMore")
+          .TempIn("<dir>")
+          .Calls({WideTempDirectory(10), WideTempDirectory(11)}, "11; 10 \"<dir>\\\""),
+      Row("WideTempDirectoryOfLettersOutsideTheCodePage")
+          .WideTempIn(u"<dir>\\\u0141ukasz")
+          .Calls({WideTempDirectory(260)}, "17 \"<dir>\\\\u{0141}ukasz\\\""),
 
       // ---- Temporary files ----
       Row("CreateTempMakesAnEmptyFile")
@@ -228,6 +244,46 @@ std::vector<Row> MakeRows() {
           .Calls(
               {WriteProfile("<dir>\\none.ini", "S", "K", std::nullopt), Exists("<dir>\\none.ini")},
               "1; 0"),
+      // ---- Windows ----
+      Row("FindTopLevelWindowByItsClass")
+          .Window(kWindowClass, false)
+          .Calls({FindClassWindow(kWindowClass), FindClassWindow("VEXILONconformance"),
+                  FindClassWindow(kOtherWindowClass)},
+                 "window; window; none"),
+      Row("IsMinimisedOfAnOpenAndAMinimisedWindow")
+          .Window(kWindowClass, false)
+          .Window(kOtherWindowClass, true)
+          .Calls({MinimisedWindow(kWindowClass), MinimisedWindow(kOtherWindowClass)}, "0; 1"),
+
+      // ---- The shell ----
+      Row("ShellOpenStartsAProgram")
+          .Program("prog.exe")
+          .Calls({OpenInShell("<dir>\\prog.exe", "", "", ShowState::Hide)}, "started"),
+      Row("ShellOpenOfNoFile")
+          .Calls({OpenInShell("<dir>\\none.exe", "", "", ShowState::Hide)}, "2"),
+
+      // ---- The information box ----
+      Row("InformationBoxShowsItsTextWithAnOkButton")
+          .Calls({InformationBox("First line.\nSecond line, 100% & more.", "Vexilon Conformance")},
+                 "returned; box \"Vexilon Conformance\" \"First line.\nSecond line, 100% & "
+                 "more.\" OK"),
+
+      // ---- The clipboard's blocks ----
+      Row("ClipboardBlockOfTheFormat")
+          .Clipboard(kFormat, Bytes("\x05\0\0\0hello"))
+          .Calls({ClipboardBlock(kFormat)}, "block; size 9 \"\\x05\\0\\0\\0hello\"; unlocked"),
+      Row("ClipboardWithoutTheFormat")
+          .Clipboard(kOtherFormat, "x")
+          .Calls({ClipboardBlock(kFormat)}, "no block"),
+
+      // ---- The heap ----
+      Row("AllocateMemoryOfSizes")
+          .Calls({Allocate(0), Allocate(1), Allocate(4096), Allocate(static_cast<std::size_t>(-1))},
+                 "block; released; block; released; block; released; none"),
+
+      // ---- Time ----
+      Row("PauseReturns").Calls({Pause(0), Pause(1)}, "paused; paused"),
+
       Row("ProfileWriteInAMissingFolder")
           .Calls({WriteProfile("<dir>\\missing\\a.ini", "S", "K", "v"),
                   Exists("<dir>\\missing\\a.ini")},
@@ -268,11 +324,11 @@ std::vector<Row> MakeRows() {
 
       // ---- A window that answers, and one that does not ----
       Row("WindowThatAnswersIsRestoredWithoutWaiting")
-          .Window(true, true)
+          .WindowOnThread(true, true)
           .Calls({Answers(250), ShowWithoutWaiting(platform::ShowState::Restore, false, 2000)},
                  "1; minimised 0"),
       Row("WindowThatDoesNotAnswerStaysAsItIs")
-          .Window(false, true)
+          .WindowOnThread(false, true)
           .Calls({Answers(100), ShowWithoutWaiting(platform::ShowState::Restore, false, 300)},
                  "0; minimised 1"),
       // ---- The languages of resources, and a version text in the ANSI code page ----

@@ -60,6 +60,14 @@ enum class Call {
   ShowWithoutWaiting,
   Languages,
   ConvertAnsi,
+  WideTempDirectory,
+  FindWindow,
+  IsMinimised,
+  ShellOpen,
+  InformationBox,
+  ClipboardBlock,
+  Allocate,
+  Pause,
 };
 
 struct Step {
@@ -75,7 +83,10 @@ struct Step {
   std::uint32_t capacity = 0;        // of the buffer, in bytes or characters
   std::vector<std::string> chunks;   // what WriteFile writes, one call each
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // ReadFileAt's offsets, counts
-  platform::ShowState show = platform::ShowState::Restore;     // asked of a window
+  std::string parameters;                                      // the shell's parameters
+  std::string caption;                                         // of an information box
+  std::size_t size = 0;                                        // of a heap block
+  platform::ShowState show = platform::ShowState::Hide;        // asked of the shell or a window
   bool minimised = false;                                      // the state awaited
 };
 
@@ -132,6 +143,25 @@ Step ShowWithoutWaiting(platform::ShowState show, bool minimised, std::uint32_t 
 
 // The class of the window a row may have.
 constexpr char kWindowClass[] = "VexilonConformanceWindow";
+// GetWideTempDirectory: "<result>", and the text when the result is below capacity.
+Step WideTempDirectory(std::uint32_t capacity);
+// "window" or "none".
+Step FindClassWindow(std::string className);
+// Finds the window of the class: "none", or whether it is minimised, "1" or "0".
+Step MinimisedWindow(std::string className);
+// "started" for a result above 32, else the result.
+Step OpenInShell(std::string file, std::string parameters, std::string directory,
+                 platform::ShowState show);
+// Shows the box and, when it shows, reads and dismisses it: "returned", then what showed,
+// "box <caption> <text> <buttons>", or "no box" (buttons: "OK" for the OK button alone).
+Step InformationBox(std::string text, std::string caption);
+// The clipboard's block of the format (a name the row registers): "no block", or "block",
+// then "not locked", or "size <n>" and its bytes, and "unlocked".
+Step ClipboardBlock(std::string format);
+// AllocateMemory: "none", or "block", its bytes written and read back, "released".
+Step Allocate(std::size_t size);
+// "paused".
+Step Pause(std::uint32_t milliseconds);
 
 // A default value stored under HKEY_CURRENT_USER\key, its bytes as given (nothing added);
 // or, without a value, the key alone.
@@ -162,9 +192,17 @@ struct Row {
   Row& Variable(std::string variable, std::string value);
   // A top-level window of kWindowClass, minimised or not, on a thread of its own that answers
   // messages or (answers false) has stopped answering them.
-  Row& Window(bool answers, bool minimised);
+  Row& WindowOnThread(bool answers, bool minimised);
   Row& TempIn(std::string directory);           // TMP and TEMP
   Row& ThreadLanguage(std::uint16_t language);  // the thread's locale: the language's own
+  Row& WideTempIn(std::u16string directory);
+  // A top-level window of the class, made for the row (not shown).
+  Row& Window(std::string className, bool minimised);
+  // A block on the clipboard in the format, which the row registers; the clipboard stays
+  // open while the row runs, as a caller of GetClipboardBlock has it.
+  Row& Clipboard(std::string format, std::string bytes);
+  // A program at path (in the row's folder) that ends at once, without a window.
+  Row& Program(std::string path);
   // The calls, and the answer Windows gives: each call's, joined by "; ".
   Row& Calls(std::vector<Step> calls, std::string windowsAnswer);
   // Wine 8's answer, where it departs from what Windows does and documents in a way the DLL
@@ -184,6 +222,10 @@ struct Row {
   };
   std::optional<WindowState> window;
   std::optional<std::uint16_t> threadLanguage;
+  std::optional<std::u16string> wideTempDirectory;
+  std::vector<std::pair<std::string, bool>> windows;
+  std::vector<std::pair<std::string, std::string>> clipboard;
+  std::vector<std::string> programs;
   std::vector<Step> steps;
   std::string answer;
   std::string wineAnswer;  // empty: Wine answers as Windows

@@ -20,12 +20,6 @@ Step QueryValue(platform::RegistryRoot root, std::string subKey, std::uint32_t c
   return step;
 }
 
-Step TempDirectory(std::uint32_t capacity) {
-  Step step(Call::TempDirectory);
-  step.capacity = capacity;
-  return step;
-}
-
 Step CreateTemp(std::string directory, std::string prefix) {
   Step step(Call::CreateTemp);
   step.text = std::move(directory);
@@ -33,17 +27,26 @@ Step CreateTemp(std::string directory, std::string prefix) {
   return step;
 }
 
-Step Delete(std::string path) {
-  Step step(Call::Delete);
-  step.text = std::move(path);
+namespace {
+
+// A call of one text, and of one count.
+Step TextStep(Call call, std::string text) {
+  Step step(call);
+  step.text = std::move(text);
   return step;
 }
 
-Step Exists(std::string path) {
-  Step step(Call::Exists);
-  step.text = std::move(path);
+Step CountStep(Call call, std::uint32_t count) {
+  Step step(call);
+  step.capacity = count;
   return step;
 }
+
+}  // namespace
+
+Step Delete(std::string path) { return TextStep(Call::Delete, std::move(path)); }
+
+Step Exists(std::string path) { return TextStep(Call::Exists, std::move(path)); }
 
 namespace {
 
@@ -133,7 +136,7 @@ Step ShowWithoutWaiting(platform::ShowState show, bool minimised, std::uint32_t 
   return step;
 }
 
-Row& Row::Window(bool answers, bool minimised) {
+Row& Row::WindowOnThread(bool answers, bool minimised) {
   window = WindowState{answers, minimised};
   return *this;
 }
@@ -145,6 +148,49 @@ Step ConvertAnsi(std::u16string text, std::uint32_t units, std::uint32_t capacit
   step.reads = {{units, 0}};
   return step;
 }
+
+Step TempDirectory(std::uint32_t capacity) { return CountStep(Call::TempDirectory, capacity); }
+
+Step WideTempDirectory(std::uint32_t capacity) {
+  return CountStep(Call::WideTempDirectory, capacity);
+}
+
+Step FindClassWindow(std::string className) {
+  return TextStep(Call::FindWindow, std::move(className));
+}
+
+Step MinimisedWindow(std::string className) {
+  return TextStep(Call::IsMinimised, std::move(className));
+}
+
+Step OpenInShell(std::string file, std::string parameters, std::string directory,
+                 platform::ShowState show) {
+  Step step(Call::ShellOpen);
+  step.text = std::move(file);
+  step.parameters = std::move(parameters);
+  step.prefix = std::move(directory);
+  step.show = show;
+  return step;
+}
+
+Step InformationBox(std::string text, std::string caption) {
+  Step step(Call::InformationBox);
+  step.text = std::move(text);
+  step.caption = std::move(caption);
+  return step;
+}
+
+Step ClipboardBlock(std::string format) {
+  return TextStep(Call::ClipboardBlock, std::move(format));
+}
+
+Step Allocate(std::size_t size) {
+  Step step(Call::Allocate);
+  step.size = size;
+  return step;
+}
+
+Step Pause(std::uint32_t milliseconds) { return CountStep(Call::Pause, milliseconds); }
 
 Row& Row::CodePage(unsigned page) {
   codePage = page;
@@ -183,6 +229,26 @@ Row& Row::TempIn(std::string directory) {
 
 Row& Row::ThreadLanguage(std::uint16_t language) {
   threadLanguage = language;
+  return *this;
+}
+
+Row& Row::WideTempIn(std::u16string directory) {
+  wideTempDirectory = std::move(directory);
+  return *this;
+}
+
+Row& Row::Window(std::string className, bool minimised) {
+  windows.emplace_back(std::move(className), minimised);
+  return *this;
+}
+
+Row& Row::Clipboard(std::string format, std::string bytes) {
+  clipboard.emplace_back(std::move(format), std::move(bytes));
+  return *this;
+}
+
+Row& Row::Program(std::string path) {
+  programs.push_back(std::move(path));
   return *this;
 }
 
@@ -313,7 +379,7 @@ constexpr std::uint32_t kWideCapacity = 600;
 
 class StepRunner {
  public:
-  explicit StepRunner(const RowWorld& world) : world_(world) {}
+  explicit StepRunner(RowWorld& world) : world_(world) {}
 
   std::string Run(const Step& step) {
     switch (step.call) {
@@ -355,6 +421,23 @@ class StepRunner {
         return Languages();
       case Call::ConvertAnsi:
         return ConvertAnsi(step.wide, step.reads.at(0).first, step.capacity);
+      case Call::WideTempDirectory:
+        return WideTempDirectory(step.capacity);
+      case Call::FindWindow:
+        return platform::FindTopLevelWindow(step.text.c_str()) != nullptr ? "window" : "none";
+      case Call::IsMinimised:
+        return IsMinimised(step.text);
+      case Call::ShellOpen:
+        return ShellOpen(step);
+      case Call::InformationBox:
+        return InformationBox(step.text, step.caption);
+      case Call::ClipboardBlock:
+        return ClipboardBlock(step.text);
+      case Call::Allocate:
+        return Allocate(step.size);
+      case Call::Pause:
+        platform::Pause(step.capacity);
+        return "paused";
     }
     return "unknown call";
   }
@@ -527,6 +610,17 @@ class StepRunner {
     return out;
   }
 
+  std::string WideTempDirectory(std::uint32_t capacity) {
+    std::vector<platform::WideChar> buffer(kWideCapacity, u'#');
+    const std::uint32_t result = platform::GetWideTempDirectory(capacity, buffer.data());
+    std::string out = std::to_string(result);
+    if (result < capacity && result > 0) {
+      buffer[kWideCapacity - 1] = 0;
+      out += " " + OutOfFolder(Quoted(buffer.data()));
+    }
+    return out;
+  }
+
   std::string Answers(std::uint32_t milliseconds) {
     const platform::WindowHandle window = platform::FindTopLevelWindow(kWindowClass);
     if (window == nullptr) return "no window";
@@ -547,7 +641,51 @@ class StepRunner {
     return "minimised " + std::to_string(platform::IsMinimised(window));
   }
 
-  const RowWorld& world_;
+  static std::string IsMinimised(const std::string& className) {
+    const platform::WindowHandle window = platform::FindTopLevelWindow(className.c_str());
+    if (window == nullptr) return "none";
+    return std::to_string(platform::IsMinimised(window));
+  }
+
+  static std::string ShellOpen(const Step& step) {
+    const std::intptr_t result =
+        platform::ShellOpen(InFolder(step.text).c_str(), step.parameters.c_str(),
+                            InFolder(step.prefix).c_str(), step.show);
+    return result > 32 ? "started" : std::to_string(result);
+  }
+
+  std::string InformationBox(const std::string& text, const std::string& caption) {
+    world_.WatchForBox(caption);
+    platform::ShowInformationBox(text.c_str(), caption.c_str());
+    return "returned; " + world_.BoxShown();
+  }
+
+  std::string ClipboardBlock(const std::string& format) {
+    const platform::MemoryHandle block =
+        platform::GetClipboardBlock(world_.ClipboardFormat(format));
+    if (block == nullptr) return "no block";
+    std::string out = "block";
+    const void* data = platform::LockMemory(block);
+    if (data == nullptr) return out + "; not locked";
+    const std::size_t size = platform::MemorySize(block);
+    out += "; size " + std::to_string(size) + " " + Quoted(static_cast<const char*>(data), size);
+    platform::UnlockMemory(block);
+    return out + "; unlocked";
+  }
+
+  static std::string Allocate(std::size_t size) {
+    void* block = platform::AllocateMemory(size);
+    if (block == nullptr) return "none";
+    // Every byte of it is the caller's to write and read back.
+    auto* bytes = static_cast<unsigned char*>(block);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i);
+    bool same = true;
+    for (std::size_t i = 0; i < size; ++i) same = same && bytes[i] == static_cast<unsigned char>(i);
+    platform::ReleaseMemory(block);
+    return same ? "block; released" : "block, not as written; released";
+  }
+
+  RowWorld& world_;
 };
 
 std::vector<Row> RowsOfThisSide() {

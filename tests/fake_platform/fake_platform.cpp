@@ -19,6 +19,7 @@ constexpr long kNotFound = 2;       // ERROR_FILE_NOT_FOUND
 constexpr long kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
 constexpr std::intptr_t kShellFileNotFound = 2;
 constexpr unsigned char kFreshHeapByte = 0xA5;
+constexpr std::size_t kLargestHeapBlock = std::size_t{1} << 31;
 
 std::string Text(const char* text) { return text == nullptr ? "<null>" : text; }
 
@@ -479,6 +480,9 @@ void World::CloseKey(platform::RegistryKey key) {
 }
 
 void* World::Allocate(std::size_t size) {
+  // A request the heap cannot give fails, as HeapAlloc does: the fake's heap gives no block
+  // larger than kLargestHeapBlock, within what the sanitizers allow.
+  if (size > kLargestHeapBlock) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
   // A heap block's bytes are whatever was there before: never zeros to rely on.
   if (block != nullptr) std::memset(block, kFreshHeapByte, size);
@@ -672,6 +676,7 @@ std::intptr_t ShellOpen(const char* file, const char* parameters, const char* di
   fake::ShellStart start{Text(file), Text(parameters), directory == nullptr, Text(directory),
                          state};
   world.shellStarts.push_back(start);
+  if (world.files.count(start.file) == 0) return fake::kShellFileNotFound;
   if (world.shellResult > 32 && world.onShellOpen) world.onShellOpen(start);
   return world.shellResult;
 }
@@ -923,10 +928,9 @@ void* LockMemory(MemoryHandle block) {
   auto& world = Current();
   if (world.Enter(Op::LockMemory, "")) return nullptr;
   auto* b = static_cast<fake::GlobalBlock*>(block);
-  if (!b->lockable) return nullptr;
+  if (!b->lockable || b->bytes.empty()) return nullptr;
   ++b->lockCount;
-  static unsigned char emptyBlock;
-  return b->bytes.empty() ? &emptyBlock : b->bytes.data();
+  return b->bytes.data();
 }
 
 void UnlockMemory(MemoryHandle block) {

@@ -85,7 +85,8 @@ struct RegistryValue {
   std::optional<std::u16string> wide = std::nullopt;
 };
 
-// A global memory block on the clipboard.
+// A global memory block on the clipboard. One of no bytes does not lock, as GlobalLock
+// answers for a block of zero bytes.
 struct GlobalBlock {
   std::vector<unsigned char> bytes;
   bool lockable = true;
@@ -123,8 +124,10 @@ class World {
   NameMap<RegistryValue> classesRoot;
   NameMap<RegistryValue> localMachine;
   NameMap<RegistryValue> currentUser;
-  std::map<std::string, Window> windows;  // class name → window
-  std::intptr_t shellResult = 42;         // what ShellOpen answers
+  NameMap<Window> windows;  // class name (its case ignored, as Windows does) → window
+  // What ShellOpen answers for a file that exists; for one that does not, 2
+  // (ERROR_FILE_NOT_FOUND), as the shell does.
+  std::intptr_t shellResult = 42;
   std::vector<ShellStart> shellStarts;
   std::vector<MessageBox> messageBoxes;
   // The temporary directory: GetTempDirectory gives tempDirectory; GetWideTempDirectory

@@ -14,6 +14,7 @@ status=0
 
 expected_files="README.txt
 host-guide.md
+CHANGELOG.md
 LICENSE
 THIRD-PARTY-NOTICES
 bin/VexilonDll.dll
