@@ -42,6 +42,10 @@ class TransmissionFile {
   Creation Create() { return file_.Create(); }
 
   const char* TempDirectory() const { return file_.Directory(); }
+  // The file's full name, valid on Made.
+  const char* Name() const { return file_.Name(); }
+  // Windows' error code of the last failed making or deleting of the file; 0 when none.
+  std::uint32_t Error() const { return file_.Error(); }
 
   // Writes the request into the file's one section, one profile write per key, in this
   // order: "Command", "File In", "File Out" (removed), "Drawing Scale", "Text Size",

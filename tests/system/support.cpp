@@ -60,7 +60,11 @@ Registration::Registration(const std::string& commandLine, Stored stored, Where 
   const bool terminated = stored != Stored::UnterminatedBytes;
   const DWORD type = stored == Stored::Text             ? REG_SZ
                      : stored == Stored::ExpandableText ? REG_EXPAND_SZ
+                     : stored == Stored::Number         ? REG_DWORD
                                                         : REG_BINARY;
+  const DWORD bytes = stored == Stored::Number
+                          ? sizeof(DWORD)
+                          : static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0));
   const std::string userKey = std::string(kClassesKey) + "\\" + kCommandKey;
   HKEY key = nullptr;
   const bool created = where == Where::ClassesRoot
@@ -70,7 +74,7 @@ Registration::Registration(const std::string& commandLine, Stored stored, Where 
                                              KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
   if (created) {
     RegSetValueExA(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(commandLine.c_str()),
-                   static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0)));
+                   bytes);
     RegCloseKey(key);
   }
 }

@@ -1,6 +1,6 @@
 // vexhost doctor: the loaded DLL's answers against the rules vexhost is built with. The
 // other checks report what the logic of these sources finds; a DLL of another version,
-// given with --dll, may answer otherwise, and this check says where.
+// given with --dll, may answer otherwise, and the cross-check says where.
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -12,14 +12,6 @@
 
 namespace doctor {
 namespace {
-
-// One call, answered by the loaded DLL and by the rules, as texts in UTF-8.
-struct Comparison {
-  std::string call;  // "GetVexilonPath", "vxAtoF('3.10')"
-  std::string dll;
-  std::string rules;
-  bool same;  // compared as the values themselves, not as their texts
-};
 
 std::string PathAnswer(int result, const char* path) {
   return result == 1 ? "'" + FromAnsi(path) + "'" : Format("%d (no path)", result);
@@ -61,61 +53,16 @@ Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
           numbers::BitsAt(answered) == parsed};
 }
 
-std::string Joined(const std::vector<std::string>& parts, const char* separator) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
-  return text;
-}
-
 }  // namespace
 
-std::optional<Check> CrossCheck(const Findings& findings) {
+std::vector<Comparison> CrossCheck(const Findings& f) {
   std::vector<Comparison> comparisons;
-  std::vector<std::string> missing;
-  if (findings.getPath != nullptr) {
-    comparisons.push_back(ComparePath(findings.getPath, findings.location));
-  } else {
-    missing.push_back("GetVexilonPath");
+  if (f.getPath != nullptr) comparisons.push_back(ComparePath(f.getPath, f.location));
+  if (f.fontBase != nullptr) comparisons.push_back(CompareFontBase(f.fontBase, f.fontBaseSetting));
+  if (f.atof != nullptr && f.version.status == application::VersionStatus::Read) {
+    comparisons.push_back(CompareAtoF(f.atof, f.version.text));
   }
-  if (findings.fontBase != nullptr) {
-    comparisons.push_back(CompareFontBase(findings.fontBase, findings.fontBaseSetting));
-  } else {
-    missing.push_back("GetBaseVexilonFontNumberForMicroStation");
-  }
-  if (findings.atof == nullptr) {
-    missing.push_back("vxAtoF");
-  } else if (findings.version.status == application::VersionStatus::Read) {
-    comparisons.push_back(CompareAtoF(findings.atof, findings.version.text));
-  }
-  if (comparisons.empty()) return std::nullopt;  // nothing to compare: see the dll check
-
-  std::vector<std::string> otherwise;
-  std::vector<std::string> alike;
-  for (const Comparison& c : comparisons) {
-    if (c.same) {
-      alike.push_back(c.call + " " + c.rules);
-    } else {
-      otherwise.push_back(c.call + " gives " + c.dll + " in the DLL, " + c.rules +
-                          " by vexhost's rules");
-    }
-  }
-  Check check("cross-check");
-  if (otherwise.empty()) {
-    check.found = "the DLL answers as the rules vexhost was built with: " + Joined(alike, ", ");
-  } else {
-    check.status = Status::Warn;
-    check.found = "the DLL answers otherwise than the rules vexhost was built with: " +
-                  Joined(otherwise, "; ");
-    if (!alike.empty()) check.found += "; alike: " + Joined(alike, ", ");
-    check.fix = Format(
-        "Use the VexilonDll.dll and the vexhost.exe of one package: the other checks report "
-        "what VexilonDll.dll %s, the version this vexhost was built with, does.",
-        VX_FILE_VERSION_TEXT);
-  }
-  if (!missing.empty()) {
-    check.found += "; not compared, the DLL has no " + Joined(missing, ", ");
-  }
-  return check;
+  return comparisons;
 }
 
 }  // namespace doctor
