@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <string>
+
+#include "paths/short_form.h"
 #include "platform/guards.h"
 
 namespace application {
@@ -11,22 +14,65 @@ namespace {
 constexpr char kExtension[] = ".exe";
 constexpr std::size_t kExtensionLength = sizeof kExtension - 1;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using platform::WideChar;
 
-bool IsExtensionAt(const char* text) {
+template <class Char>
+Char LowerAscii(Char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<Char>(c - 'A' + 'a') : c;
+}
+
+template <class Char>
+bool IsExtensionAt(const Char* text) {
   for (std::size_t i = 0; i < kExtensionLength; ++i) {
-    if (LowerAscii(text[i]) != kExtension[i]) return false;
+    if (LowerAscii(text[i]) != static_cast<Char>(kExtension[i])) return false;
   }
   return true;
 }
 
-// Terminates the value the registry handed back. It may lack its zero: then it is
-// terminated right after the bytes written when that still fits; a value that fills the
-// whole buffer without a terminator is too long. Returns false for a value too long.
-bool TerminateValue(char (&buffer)[kProgramPathCapacity], std::uint32_t written) {
-  if (written > 0 && buffer[written - 1] == '\0') return true;
+template <class Char>
+void TrimText(Char* text) {
+  const std::size_t length = std::char_traits<Char>::length(text);
+  if (length <= kExtensionLength) return;
+  for (std::size_t n = length - kExtensionLength; n >= 1; --n) {
+    if (IsExtensionAt(text + n)) {
+      text[n + kExtensionLength] = 0;
+      return;
+    }
+  }
+}
+
+// Terminates the value the registry handed back (written characters). It may lack its
+// zero: then it is terminated right after the characters written when that still fits; a
+// value that fills the whole buffer without a terminator is too long. Returns false for a
+// value too long.
+template <class Char>
+bool TerminateValue(Char (&buffer)[kProgramPathCapacity], std::uint32_t written) {
+  if (written > 0 && buffer[written - 1] == 0) return true;
   if (written >= kProgramPathCapacity) return false;
-  buffer[written] = '\0';
+  buffer[written] = 0;
+  return true;
+}
+
+std::uint32_t ExpandInto(const char* text, char* buffer, std::uint32_t capacity) {
+  return platform::ExpandEnvironmentText(text, buffer, capacity);
+}
+std::uint32_t ExpandInto(const WideChar* text, WideChar* buffer, std::uint32_t capacity) {
+  return platform::ExpandWideEnvironmentText(text, buffer, capacity);
+}
+
+// ExpandCommandLine, for either width of text.
+template <class Char>
+bool ExpandText(Char (&commandLine)[kProgramPathCapacity]) {
+  // One character more than the expansion may use: the ANSI form of the expansion may ask
+  // for room beyond the text and its terminator, so its count alone is not trusted.
+  Char expanded[kLongestExpandedCommandLine + 2];
+  const std::uint32_t needed = ExpandInto(commandLine, expanded, kLongestExpandedCommandLine + 2);
+  if (needed == 0 || needed > kLongestExpandedCommandLine + 2) return false;
+  const Char* end = std::char_traits<Char>::find(expanded, kLongestExpandedCommandLine + 2, 0);
+  if (end == nullptr) return false;
+  const auto length = static_cast<std::size_t>(end - expanded);
+  if (length > kLongestExpandedCommandLine) return false;
+  std::char_traits<Char>::copy(commandLine, expanded, length + 1);
   return true;
 }
 
@@ -77,6 +123,41 @@ RegistrationStatus ReadRegistration(platform::RegistryKey key, ProgramLocation& 
   return RegistrationStatus::Found;
 }
 
+// The registered program path read as wide text, the way ReadRegistration reads the ANSI
+// text, into location.widePath; false when it cannot be read so, or is longer than any
+// path.
+bool ReadWidePath(platform::RegistryKey key, ProgramLocation& location) {
+  WideChar text[kProgramPathCapacity];
+  std::uint32_t size = sizeof text;
+  platform::ValueType type = platform::ValueType::Other;
+  if (platform::QueryDefaultValueWide(key, text, &size, &type) != 0 || size > sizeof text ||
+      type != location.type || !TerminateValue(text, size / sizeof(WideChar))) {
+    return false;
+  }
+  if (type == platform::ValueType::ExpandableText && !ExpandText(text)) return false;
+  TrimAfterExe(text);
+  const std::size_t length = std::char_traits<WideChar>::length(text);
+  if (length >= platform::kWidePathCapacity) return false;
+  std::char_traits<WideChar>::copy(location.widePath, text, length + 1);
+  return true;
+}
+
+// Whether the code page spells the program path that the registration holds; where it
+// does not, the path becomes the program's short path, when the code page spells that.
+void CheckSpelling(platform::RegistryKey key, ProgramLocation& location) {
+  // Other types are read as bytes: the ANSI reading is the value itself.
+  if (location.type == platform::ValueType::Other || !ReadWidePath(key, location)) return;
+  char spelled[kProgramPathCapacity];
+  if (platform::SpellInAnsi(location.widePath, spelled, sizeof spelled) != 0) return;
+  const std::uint32_t length = paths::SpellShortForm(location.widePath, spelled, sizeof spelled);
+  if (length == 0) {
+    location.spelling = PathSpelling::Unspellable;
+    return;
+  }
+  location.spelling = PathSpelling::ShortForm;
+  std::memcpy(location.path, spelled, length + 1);
+}
+
 }  // namespace
 
 ProgramLocation LocateProgram(RegistrationSource source) {
@@ -85,9 +166,11 @@ ProgramLocation LocateProgram(RegistrationSource source) {
   location.commandLine[0] = '\0';
   location.expanded[0] = '\0';
   location.path[0] = '\0';
+  location.widePath[0] = 0;
   platform::UniqueKey key;
   if (OpenRegistration(source, key.Receive()) != 0) return location;
   location.status = ReadRegistration(key.Get(), location);
+  if (location.Found()) CheckSpelling(key.Get(), location);
   return location;
 }
 
@@ -106,29 +189,11 @@ bool IsFullyQualifiedPath(const char* path) {
 }
 
 bool ExpandCommandLine(char (&commandLine)[kProgramPathCapacity]) {
-  // One byte more than the expansion may use: the ANSI form of the expansion may ask for
-  // room beyond the text and its terminator, so its count alone is not trusted.
-  char expanded[kLongestExpandedCommandLine + 2];
-  const std::uint32_t needed =
-      platform::ExpandEnvironmentText(commandLine, expanded, sizeof expanded);
-  if (needed == 0 || needed > sizeof expanded) return false;
-  const void* end = std::memchr(expanded, '\0', sizeof expanded);
-  if (end == nullptr) return false;
-  const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - expanded);
-  if (length > kLongestExpandedCommandLine) return false;
-  std::memcpy(commandLine, expanded, length + 1);
-  return true;
+  return ExpandText(commandLine);
 }
 
-void TrimAfterExe(char* text) {
-  const std::size_t length = std::strlen(text);
-  if (length <= kExtensionLength) return;
-  for (std::size_t n = length - kExtensionLength; n >= 1; --n) {
-    if (IsExtensionAt(text + n)) {
-      text[n + kExtensionLength] = '\0';
-      return;
-    }
-  }
-}
+void TrimAfterExe(char* text) { TrimText(text); }
+
+void TrimAfterExe(WideChar* text) { TrimText(text); }
 
 }  // namespace application

@@ -46,6 +46,19 @@ enum class RegistrationStatus {
   Found,            // path holds the program path
 };
 
+// How the program path is spelt in the ANSI code page. The registry hands a text value out
+// in ANSI with best-fit letters where the code page has none ("Lodz" for "Łódź"), and such a
+// spelling names another file, or none.
+enum class PathSpelling {
+  AsRead,       // as the ANSI reading gives it: the code page spells the registered program path
+                // exactly, or it is no text (another type), longer than any path, or unreadable
+                // as wide text
+  ShortForm,    // the code page cannot spell it: path is the program file's short (8.3) path
+  Unspellable,  // the code page spells neither it nor a short path of it (there is no file,
+                // or the volume makes no short names): path is the ANSI reading, which names
+                // another file or none, and which the DLL neither reads nor starts
+};
+
 // What the locator found, as LocateProgram makes it: every text terminated within its
 // buffer. (The texts have no initialiser of their own, so that the compiler does not make
 // the whole structure from an image of it.)
@@ -59,15 +72,27 @@ struct ProgramLocation {
   char commandLine[kProgramPathCapacity];
   // On Found: the command line expanded (expandable text), or as read (any other type).
   char expanded[kProgramPathCapacity];
-  // On Found: the program path, the expanded command line cut after its last ".exe".
+  // On Found: the program path, the expanded command line cut after its last ".exe", or
+  // its short path (spelling).
   char path[kProgramPathCapacity];
+  // On Found: how path is spelt; and the registered program path as the registry holds it,
+  // read again as wide text (expanded, cut after its last ".exe"), or empty when it was not
+  // read so (another type, unreadable, longer than any path).
+  PathSpelling spelling = PathSpelling::AsRead;
+  platform::WideChar widePath[platform::kWidePathCapacity];
 
   bool Found() const { return status == RegistrationStatus::Found; }
+  // Whether path names the registered program (Found, and not Unspellable): only then does
+  // the DLL read or start a file by it.
+  bool NamesProgram() const { return Found() && spelling != PathSpelling::Unspellable; }
 };
 
 // Reads the registration from source: opens the key with KEY_READ, reads its default value
 // within kProgramPathCapacity bytes, terminates it, expands expandable text, and cuts the
-// result after its last ".exe" (TrimAfterExe). The key is closed before it returns.
+// result after its last ".exe" (TrimAfterExe). A text value is read again as wide text, the
+// same way, to tell whether the code page spells the program path; where it does not, the
+// path taken is the program's short path (PathSpelling). The key is closed before it
+// returns.
 ProgramLocation LocateProgram(RegistrationSource source = RegistrationSource::ClassesRoot);
 
 // Whether path is a full path: a drive letter, a colon and a backslash ("C:\..."), or a
@@ -90,5 +115,6 @@ bool ExpandCommandLine(char (&commandLine)[kProgramPathCapacity]);
 // position 0 is never tested, so a text of four characters or fewer, and one in which
 // ".exe" stands only at the start, stay whole, as does one without ".exe".
 void TrimAfterExe(char* text);
+void TrimAfterExe(platform::WideChar* text);
 
 }  // namespace application

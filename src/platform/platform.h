@@ -195,6 +195,32 @@ std::size_t MemorySize(MemoryHandle block);
 
 void Pause(std::uint32_t milliseconds);
 
+// ---- Windows that may not answer ------------------------------------------------------------
+
+// Whether the thread of window answers a message that asks nothing (WM_NULL) within
+// milliseconds; at once false for a thread that Windows already counts as hung. Never
+// waits longer.
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds);
+
+// ShowWindowAsync: asks window's thread to take the show state, without waiting for it.
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state);
+
+// ---- Registrations the ANSI code page cannot spell -----------------------------------------
+
+// RegQueryValueExW: the key's unnamed default value as the registry holds it, into buffer.
+// *size holds the buffer's capacity in bytes on entry and the number of bytes written on
+// return (text: two bytes a character); *type receives the value's kind. Returns 0 when
+// read; a value that does not fit is not read: kErrorMoreData, with *size the bytes it
+// needs. The text written need not end with a terminating zero.
+long QueryDefaultValueWide(RegistryKey key, WideChar* buffer, std::uint32_t* size, ValueType* type);
+
+// ExpandEnvironmentStringsW: text with each %VARIABLE% of the process's environment replaced
+// by its value (unknown names stay as they are), into buffer (capacity characters). Returns
+// the characters the expansion needs, its terminator included, 0 on failure; a result above
+// capacity means it did not fit, and the buffer holds nothing usable.
+std::uint32_t ExpandWideEnvironmentText(const WideChar* text, WideChar* buffer,
+                                        std::uint32_t capacity);
+
 // Capacities of the Windows names the logic handles.
 constexpr std::size_t kTempDirectoryCapacity = 260;  // MAX_PATH
 constexpr std::size_t kTempNameCapacity = 260;       // MAX_PATH

@@ -25,6 +25,12 @@ namespace {
 const WCHAR* AsWindows(const WideChar* text) { return reinterpret_cast<const WCHAR*>(text); }
 WCHAR* AsWindows(WideChar* text) { return reinterpret_cast<WCHAR*>(text); }
 
+ValueType ValueTypeOf(DWORD kind) {
+  return kind == REG_SZ          ? ValueType::Text
+         : kind == REG_EXPAND_SZ ? ValueType::ExpandableText
+                                 : ValueType::Other;
+}
+
 }  // namespace
 
 long OpenRegistryKey(RegistryRoot root, const char* subKey, std::uint32_t access,
@@ -44,9 +50,7 @@ long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, Value
   const LONG status = RegQueryValueExA(static_cast<HKEY>(key), nullptr, nullptr, &kind,
                                        reinterpret_cast<BYTE*>(buffer), &bytes);
   *size = bytes;
-  *type = kind == REG_SZ          ? ValueType::Text
-          : kind == REG_EXPAND_SZ ? ValueType::ExpandableText
-                                  : ValueType::Other;
+  *type = ValueTypeOf(kind);
   return status;
 }
 
@@ -194,5 +198,31 @@ void UnlockMemory(MemoryHandle block) { GlobalUnlock(block); }
 std::size_t MemorySize(MemoryHandle block) { return GlobalSize(block); }
 
 void Pause(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(static_cast<HWND>(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                             milliseconds, &answer) != 0;
+}
+
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state) {
+  ShowWindowAsync(static_cast<HWND>(window), static_cast<int>(state));
+}
+
+long QueryDefaultValueWide(RegistryKey key, WideChar* buffer, std::uint32_t* size,
+                           ValueType* type) {
+  DWORD bytes = *size;
+  DWORD kind = REG_NONE;
+  const LONG status = RegQueryValueExW(static_cast<HKEY>(key), nullptr, nullptr, &kind,
+                                       reinterpret_cast<BYTE*>(buffer), &bytes);
+  *size = bytes;
+  *type = ValueTypeOf(kind);
+  return status;
+}
+
+std::uint32_t ExpandWideEnvironmentText(const WideChar* text, WideChar* buffer,
+                                        std::uint32_t capacity) {
+  return ExpandEnvironmentStringsW(AsWindows(text), AsWindows(buffer), capacity);
+}
 
 }  // namespace platform

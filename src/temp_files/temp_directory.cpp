@@ -2,19 +2,13 @@
 
 #include <cstdint>
 
+#include "paths/short_form.h"
+
 namespace temp_files {
 using namespace platform;
 namespace {
 
 bool Fits(std::uint32_t length, std::size_t capacity) { return length != 0 && length < capacity; }
-
-// The ANSI text of a directory whose wide spelling the code page lacks: its short form,
-// when that is spelt exactly. Returns its length, 0 when there is none.
-std::uint32_t SpellShortForm(const WideChar* wide, char (&directory)[kTempDirectoryCapacity]) {
-  WideChar shortForm[kWidePathCapacity];
-  if (!Fits(GetShortPath(wide, shortForm, kWidePathCapacity), kWidePathCapacity)) return 0;
-  return SpellInAnsi(shortForm, directory, kTempDirectoryCapacity);
-}
 
 }  // namespace
 
@@ -35,7 +29,7 @@ TempDirectoryStatus FindTempDirectory(char (&directory)[kTempDirectoryCapacity],
       length = GetTempDirectory(kTempDirectoryCapacity, directory);
       if (!Fits(length, kTempDirectoryCapacity)) length = 0;
     } else {
-      length = SpellShortForm(wide, directory);
+      length = paths::SpellShortForm(wide, directory, kTempDirectoryCapacity);
       spelling = length != 0 ? TempDirectorySpelling::ShortForm : TempDirectorySpelling::None;
     }
   } else {

@@ -42,19 +42,12 @@ void Exchange(TranslationRequest& request, TransmissionFile& file) {
     return;
   }
 
-  switch (file.Create()) {
-    case TransmissionFile::Creation::NoTempDirectory:
-      SetMessage(request.ErrorMessage, kNoTempDirectoryMessage);
-      return;
-    case TransmissionFile::Creation::TooLong:
-    case TransmissionFile::Creation::NoFile:
-      ComposeMessage(request.ErrorMessage, kNoTransmissionFileMessage, file.TempDirectory());
-      return;
-    case TransmissionFile::Creation::Made:
-      break;
+  const TransmissionFile::Readiness readiness = file.Prepare(
+      fileIn, numbers::BitsAt(request.DrawingScale), numbers::BitsAt(request.TextSize));
+  if (readiness != TransmissionFile::Readiness::Ready) {
+    ComposeNotReadyMessage(readiness, file.TempDirectory(), request.ErrorMessage);
+    return;
   }
-  file.WriteRequest(fileIn, numbers::BitsAt(request.DrawingScale),
-                    numbers::BitsAt(request.TextSize));
 
   const application::ProgramLocation location = application::LocateProgram();
   if (!location.Found()) {
@@ -62,6 +55,12 @@ void Exchange(TranslationRequest& request, TransmissionFile& file) {
     return;
   }
 
+  if (!location.NamesProgram()) {
+    // A spelling that names another file, or none: nothing is looked for by it.
+    ComposeRefusal({Refusal::Reason::NoAccess, application::kNoVersion, location.path},
+                   request.ErrorMessage);
+    return;
+  }
   Refusal refusal{};
   const application::ProgramVersion version = application::ProbeVersion(location.path);
   if (!MayTranslate(version.version, location.path, &refusal)) {
@@ -85,7 +84,7 @@ int Translate(TranslationRequest& request) {
   TransmissionFile file;
   Exchange(request, file);
   request.HasError = HoldsError(request.ErrorMessage) ? 1 : 0;
-  // No file made: nothing was deleted.
+  // No file made, or none that took the request (deleted at once): nothing was deleted.
   return file.Delete() ? 1 : 0;
 }
 

@@ -23,6 +23,8 @@ constexpr char kTranslateCommand[] = "TranslateToISF";
 constexpr char kNotComplete[] = "No";
 constexpr char kComplete[] = "Yes";
 constexpr char kNoFileOut[] = "";
+// The fallback of the read that checks the request: never what the request writes.
+constexpr char kNoKeyRead[] = "";
 
 constexpr char kQuote = '"';
 
@@ -39,20 +41,44 @@ void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity
   *written.ptr = '\0';
 }
 
-void TransmissionFile::WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
+bool TransmissionFile::WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
                                     numbers::Binary64 textSize) const {
-  using platform::WriteProfileText;
   char scaleText[kIntegerTextCapacity];
   char sizeText[kIntegerTextCapacity];
   WriteIntegerText(drawingScale, scaleText);
   WriteIntegerText(textSize, sizeText);
 
-  WriteProfileText(kSection, kCommandKey, kTranslateCommand, file_.Name());
-  WriteProfileText(kSection, kFileInKey, fileIn, file_.Name());
-  WriteProfileText(kSection, kFileOutKey, nullptr, file_.Name());
-  WriteProfileText(kSection, kDrawingScaleKey, scaleText, file_.Name());
-  WriteProfileText(kSection, kTextSizeKey, sizeText, file_.Name());
-  WriteProfileText(kSection, kCompleteKey, kNotComplete, file_.Name());
+  const char* const writes[][2] = {
+      {kCommandKey, kTranslateCommand}, {kFileInKey, fileIn},     {kFileOutKey, nullptr},
+      {kDrawingScaleKey, scaleText},    {kTextSizeKey, sizeText}, {kCompleteKey, kNotComplete},
+  };
+  for (const auto& [key, value] : writes) {
+    if (!platform::WriteProfileText(kSection, key, value, file_.Name())) return false;
+  }
+  // Wine 8 reports a write to a full disk as done, though nothing reached the file; the
+  // key read back from the file tells. Profile files are written whole, so the last key
+  // read back means the request is there.
+  char back[kProfileTextCapacity];
+  platform::ReadProfileText(kSection, kCompleteKey, kNoKeyRead, back, sizeof back, file_.Name());
+  return std::strcmp(back, kNotComplete) == 0;
+}
+
+TransmissionFile::Readiness TransmissionFile::Prepare(const char* fileIn,
+                                                      numbers::Binary64 drawingScale,
+                                                      numbers::Binary64 textSize) {
+  switch (Create()) {
+    case Creation::NoTempDirectory:
+      return Readiness::NoTempDirectory;
+    case Creation::TooLong:
+      return Readiness::TooLong;
+    case Creation::NoFile:
+      return Readiness::NoFile;
+    case Creation::Made:
+      break;
+  }
+  if (WriteRequest(fileIn, drawingScale, textSize)) return Readiness::Ready;
+  Delete();  // a file without the request is no transmission file
+  return Readiness::NotWritten;
 }
 
 bool TransmissionFile::StartApplication(const char* programPath) const {
@@ -82,6 +108,15 @@ void TransmissionFile::ReadAnswer(bool complete, char* fileOut, char* errorMessa
   ReadProfileText(kSection, kFileOutKey, kNoFileOut, fileOut, kProfileTextCapacity, file_.Name());
   ReadProfileText(kSection, kErrorMessageKey, complete ? kNoMessageAnswer : kRanOutMessage,
                   errorMessage, kProfileTextCapacity, file_.Name());
+}
+
+void ComposeNotReadyMessage(TransmissionFile::Readiness readiness, const char* tempDirectory,
+                            Field& message) {
+  if (readiness == TransmissionFile::Readiness::NoTempDirectory) {
+    SetMessage(message, kNoTempDirectoryMessage);
+  } else {
+    ComposeMessage(message, kNoTransmissionFileMessage, tempDirectory);
+  }
 }
 
 }  // namespace translation

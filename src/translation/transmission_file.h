@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "messages.h"
 #include "numbers/float_bits.h"
 #include "platform/platform.h"
 #include "temp_files/temp_file.h"
@@ -30,29 +31,36 @@ constexpr std::uint32_t kPollPauseMilliseconds = 10;
 // terminated; at most 11 characters.
 void WriteIntegerText(numbers::Binary64 value, char (&text)[kIntegerTextCapacity]);
 
-// One transmission file, from Create until it is deleted (Delete, or when the owner ends
+// One transmission file, from Prepare until it is deleted (Delete, or when the owner ends
 // on a path that never reaches Delete): a temporary file of its own.
 class TransmissionFile {
  public:
   using Creation = temp_files::TempFile::Creation;
 
-  // Makes the new empty file (temp_files::TempFile::Create). Only on Made does the owner
-  // hold a file; on TooLong and NoFile, TempDirectory() names the directory in which none
-  // could be made.
-  Creation Create() { return file_.Create(); }
+  // Whether a request is in a transmission file, ready for the application (Prepare).
+  enum class Readiness {
+    Ready,            // the owner holds the file, and the file holds the request
+    NoTempDirectory,  // no temporary directory, or none the ANSI code page can name
+    TooLong,          // TempDirectory() is too long for a temporary file's name
+    NoFile,           // the platform made no file in TempDirectory()
+    NotWritten,       // the file was made, but the request could not be written into it;
+                      // it has been deleted again
+  };
 
+  // Makes the new empty file and writes the request into it (Create, then WriteRequest):
+  // what a translation does before it looks for the program,
+  // and what the doctor asks to tell whether a request can be written in the temporary
+  // directory. A file that does not take the request is deleted at once (NotWritten), so
+  // that the owner holds a file only on Ready. Call once.
+  Readiness Prepare(const char* fileIn, numbers::Binary64 drawingScale, numbers::Binary64 textSize);
+
+  // The directory chosen, with its trailing backslash: valid unless Prepare answered
+  // NoTempDirectory.
   const char* TempDirectory() const { return file_.Directory(); }
   // The file's full name, valid on Made.
   const char* Name() const { return file_.Name(); }
   // Windows' error code of the last failed making or deleting of the file; 0 when none.
   std::uint32_t Error() const { return file_.Error(); }
-
-  // Writes the request into the file's one section, one profile write per key, in this
-  // order: "Command", "File In", "File Out" (removed), "Drawing Scale", "Text Size",
-  // "Transmission Complete" = "No". The writes' results are not examined. fileIn is a
-  // terminated text without a line break; the two numbers are doubles' bits.
-  void WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
-                    numbers::Binary64 textSize) const;
 
   // Starts the program at programPath hidden (application::StartProgram), with the file's
   // quoted full name as its only parameter. Returns true when the shell reports a start.
@@ -72,7 +80,27 @@ class TransmissionFile {
   bool Delete() { return file_.Delete(); }
 
  private:
+  // Makes the new empty file (temp_files::TempFile::Create). Only on Made does the owner
+  // hold a file; on TooLong and NoFile, TempDirectory() names the directory in which none
+  // could be made.
+  Creation Create() { return file_.Create(); }
+
+  // Writes the request into the file's one section, one profile write per key, in this
+  // order: "Command", "File In", "File Out" (removed), "Drawing Scale", "Text Size",
+  // "Transmission Complete" = "No"; then reads "Transmission Complete" back. Returns true
+  // when every write succeeded and the key reads "No" again; stops at the first write that
+  // fails. fileIn is a terminated text without a line break; the two numbers are doubles'
+  // bits.
+  bool WriteRequest(const char* fileIn, numbers::Binary64 drawingScale,
+                    numbers::Binary64 textSize) const;
+
   temp_files::TempFile file_;
 };
+
+// The message a translation answers when the request is not Ready: the not-found
+// temporary directory's, or the one naming tempDirectory (TransmissionFile::TempDirectory)
+// in which no transmission file can be made or written. readiness is not Ready.
+void ComposeNotReadyMessage(TransmissionFile::Readiness readiness, const char* tempDirectory,
+                            Field& message);
 
 }  // namespace translation

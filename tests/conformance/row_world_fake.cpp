@@ -31,6 +31,11 @@ RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
     world.tempDirectory = InFolder(*row.tempDirectory);
     if (world.tempDirectory.back() != '\\') world.tempDirectory += '\\';
   }
+  if (row.window) {
+    fake::Window& window = world.windows[kWindowClass];
+    window.answers = row.window->answers;
+    window.minimised = row.window->minimised;
+  }
   if (row.value) {
     const platform::ValueType type = row.value->type == kRegSz ? platform::ValueType::Text
                                      : row.value->type == kRegExpandSz

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 
 #include "row_world.h"
 
@@ -65,11 +66,70 @@ std::optional<std::string> Variable(const char* name) {
   return std::string(value, length);
 }
 
+// A row's window (kWindowClass), on a thread of its own: shown, minimised or not, and then
+// answering messages, or not answering any until the row ends.
+class WindowThread {
+ public:
+  WindowThread(bool answers, bool minimised)
+      : answers_(answers),
+        minimised_(minimised),
+        ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        release_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+        thread_(CreateThread(nullptr, 0, Run, this, 0, nullptr)) {
+    if (thread_ != nullptr) WaitForSingleObject(ready_, kWaitMs);
+  }
+  ~WindowThread() {
+    SetEvent(release_);
+    if (window_ != nullptr) PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (thread_ != nullptr) {
+      WaitForSingleObject(thread_, kWaitMs);
+      CloseHandle(thread_);
+    }
+    CloseHandle(release_);
+    CloseHandle(ready_);
+  }
+  WindowThread(const WindowThread&) = delete;
+  WindowThread& operator=(const WindowThread&) = delete;
+
+ private:
+  static constexpr DWORD kWaitMs = 5000;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  static DWORD WINAPI Run(void* parameter) {
+    auto* self = static_cast<WindowThread*>(parameter);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassA(&windowClass);  // once a process: later rows find it there
+    self->window_ = CreateWindowExA(0, kWindowClass, "conformance", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                    100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(self->window_, self->minimised_ ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
+    SetEvent(self->ready_);
+    if (!self->answers_) WaitForSingleObject(self->release_, INFINITE);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return 0;
+  }
+
+  bool answers_;
+  bool minimised_;
+  HANDLE ready_;
+  HANDLE release_;
+  HWND window_ = nullptr;
+  HANDLE thread_;
+};
+
 }  // namespace
 
 struct RowWorld::State {
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables;
   std::optional<std::string> key;
+  std::unique_ptr<WindowThread> window;
 };
 
 RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
@@ -105,6 +165,9 @@ RowWorld::RowWorld(const Row& row) : state_(std::make_unique<State>()) {
   if (row.tempDirectory) {
     set("TMP", InFolder(*row.tempDirectory));
     set("TEMP", InFolder(*row.tempDirectory));
+  }
+  if (row.window) {
+    state_->window = std::make_unique<WindowThread>(row.window->answers, row.window->minimised);
   }
   if (row.value) {
     state_->key = row.value->key;

@@ -233,6 +233,49 @@ std::vector<Row> MakeRows() {
           .Calls({WriteProfile("<dir>\\missing\\a.ini", "S", "K", "v"),
                   Exists("<dir>\\missing\\a.ini")},
                  "0; 0"),
+
+      // ---- A registration read as wide text ----
+      Row("RegistryWideText")
+          .Value(kOwnKey, kRegSz, Bytes("C:\\M\xFCller\\app.exe\0"))
+          .Calls({QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 1024)},
+                 "0 size 36 text \"C:\\M\\u{00FC}ller\\app.exe\\0\""),
+      Row("RegistryWideExpandableTextOfExactlyTheBufferAndOneByteMore")
+          .Value(kOwnKey, kRegExpandSz, Bytes("%a%\0"))
+          .Calls({QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 8),
+                  QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 7)},
+                 "0 size 8 expandable \"%a%\\0\"; 234 size 8 expandable"),
+      Row("RegistryWideBinaryAsItIs")
+          .Value(kOwnKey, kRegBinary, "abc")
+          .Calls({QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 1024)},
+                 "0 size 3 other \"abc\""),
+      Row("RegistryWideNoKey")
+          .Calls({QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 1024)}, "open 2"),
+      Row("Utf8RegistryWideTextOutsideWindows1252")
+          .CodePage(kUtf8)
+          .Value(kOwnKey, kRegSz,
+                 Bytes("C:\\\xC5\x81\xC3\xB3"
+                       "d\xC5\xBA\\a.exe\0"))
+          .Calls({QueryValueWide(RegistryRoot::CurrentUser, kOwnKey, 1024)},
+                 "0 size 28 text \"C:\\\\u{0141}\\u{00F3}d\\u{017A}\\a.exe\\0\""),
+
+      // ---- Wide expansion ----
+      Row("ExpandWideKnownAndUnknownVariables")
+          .Variable("VXCONF_ROOT", "C:\\Vexilon")
+          .Calls({ExpandWide(u"%VXCONF_ROOT%\\\u0141\u00F3d\u017A.exe %VXCONF_NONE%", 64)},
+                 "34 \"C:\\Vexilon\\\\u{0141}\\u{00F3}d\\u{017A}.exe %VXCONF_NONE%\""),
+      Row("ExpandWideInABufferTooSmall")
+          .Variable("VXCONF_ROOT", "C:\\Vexilon")
+          .Calls({ExpandWide(u"%VXCONF_ROOT%\\a.exe", 5)}, "17"),
+
+      // ---- A window that answers, and one that does not ----
+      Row("WindowThatAnswersIsRestoredWithoutWaiting")
+          .Window(true, true)
+          .Calls({Answers(250), ShowWithoutWaiting(platform::ShowState::Restore, false, 2000)},
+                 "1; minimised 0"),
+      Row("WindowThatDoesNotAnswerStaysAsItIs")
+          .Window(false, true)
+          .Calls({Answers(100), ShowWithoutWaiting(platform::ShowState::Restore, false, 300)},
+                 "0; minimised 1"),
   };
 }
 

@@ -54,6 +54,10 @@ enum class Call {
   WriteProfile,
   ReadProfile,
   Expand,
+  QueryValueWide,
+  ExpandWide,
+  Answers,
+  ShowWithoutWaiting,
 };
 
 struct Step {
@@ -69,6 +73,8 @@ struct Step {
   std::uint32_t capacity = 0;        // of the buffer, in bytes or characters
   std::vector<std::string> chunks;   // what WriteFile writes, one call each
   std::vector<std::pair<std::uint32_t, std::uint32_t>> reads;  // ReadFileAt's offsets, counts
+  platform::ShowState show = platform::ShowState::Restore;     // asked of a window
+  bool minimised = false;                                      // the state awaited
 };
 
 // Opens subKey of root for reading, reads its default value into a buffer of capacity bytes,
@@ -105,6 +111,21 @@ Step ReadProfile(std::string file, std::string section, std::string key,
 // "<result>", and the expansion when the result is at most capacity.
 Step Expand(std::string text, std::uint32_t capacity);
 
+// As QueryValue, through QueryDefaultValueWide: "open <status>" or "<status> size <n> <type>"
+// and, when read, the text read in quotes (code units; other types: the bytes).
+Step QueryValueWide(platform::RegistryRoot root, std::string subKey, std::uint32_t capacity);
+// "<result>", and the wide expansion when the result is at most capacity (characters).
+Step ExpandWide(std::u16string text, std::uint32_t capacity);
+// Finds the row's window (kWindowClass) and asks whether its thread answers within
+// milliseconds: "no window", or "1" or "0".
+Step Answers(std::uint32_t milliseconds);
+// Finds the row's window, asks it for the show state without waiting, then waits at most
+// milliseconds for its minimised state to become minimised: "minimised <0 or 1>".
+Step ShowWithoutWaiting(platform::ShowState show, bool minimised, std::uint32_t milliseconds);
+
+// The class of the window a row may have.
+constexpr char kWindowClass[] = "VexilonConformanceWindow";
+
 // A default value stored under HKEY_CURRENT_USER\key, its bytes as given (nothing added);
 // or, without a value, the key alone.
 struct StoredValue {
@@ -133,6 +154,9 @@ struct Row {
   Row& Line(std::string file, std::string section, std::string key, std::string value);
   Row& Variable(std::string variable, std::string value);
   Row& TempIn(std::string directory);  // TMP and TEMP
+  // A top-level window of kWindowClass, minimised or not, on a thread of its own that answers
+  // messages or (answers false) has stopped answering them.
+  Row& Window(bool answers, bool minimised);
   // The calls, and the answer Windows gives: each call's, joined by "; ".
   Row& Calls(std::vector<Step> calls, std::string windowsAnswer);
   // Wine 8's answer, where it departs from what Windows does and documents in a way the DLL
@@ -146,6 +170,11 @@ struct Row {
   std::vector<ProfileLine> lines;
   std::vector<std::pair<std::string, std::string>> environment;
   std::optional<std::string> tempDirectory;
+  struct WindowState {
+    bool answers;
+    bool minimised;
+  };
+  std::optional<WindowState> window;
   std::vector<Step> steps;
   std::string answer;
   std::string wineAnswer;  // empty: Wine answers as Windows

@@ -109,6 +109,35 @@ Step Expand(std::string text, std::uint32_t capacity) {
   return step;
 }
 
+Step QueryValueWide(platform::RegistryRoot root, std::string subKey, std::uint32_t capacity) {
+  Step step = QueryValue(root, std::move(subKey), capacity);
+  step.call = Call::QueryValueWide;
+  return step;
+}
+
+Step ExpandWide(std::u16string text, std::uint32_t capacity) {
+  return WideStep(Call::ExpandWide, std::move(text), capacity);
+}
+
+Step Answers(std::uint32_t milliseconds) {
+  Step step(Call::Answers);
+  step.capacity = milliseconds;
+  return step;
+}
+
+Step ShowWithoutWaiting(platform::ShowState show, bool minimised, std::uint32_t milliseconds) {
+  Step step(Call::ShowWithoutWaiting);
+  step.show = show;
+  step.minimised = minimised;
+  step.capacity = milliseconds;
+  return step;
+}
+
+Row& Row::Window(bool answers, bool minimised) {
+  window = WindowState{answers, minimised};
+  return *this;
+}
+
 Row& Row::CodePage(unsigned page) {
   codePage = page;
   return *this;
@@ -225,6 +254,17 @@ std::string Quoted(const platform::WideChar* text) {
   return out + "\"";
 }
 
+// Count code units in quotes, as Quoted writes a wide text, and a zero as \0.
+std::string QuotedUnits(const platform::WideChar* units, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const platform::WideChar unit[2] = {units[i], 0};
+    const std::string one = Quoted(unit);
+    out += units[i] == 0 ? "\\0" : one.substr(1, one.size() - 2);
+  }
+  return "\"" + out + "\"";
+}
+
 // The text in buffer up to its terminator, or "unterminated".
 std::string TerminatedText(const char* buffer, std::size_t capacity) {
   const void* end = std::memchr(buffer, '\0', capacity);
@@ -290,6 +330,14 @@ class StepRunner {
         return ReadProfile(step);
       case Call::Expand:
         return Expand(InFolder(step.text), step.capacity);
+      case Call::QueryValueWide:
+        return QueryValueWide(step);
+      case Call::ExpandWide:
+        return ExpandWide(step.wide, step.capacity);
+      case Call::Answers:
+        return Answers(step.capacity);
+      case Call::ShowWithoutWaiting:
+        return ShowWithoutWaiting(step);
     }
     return "unknown call";
   }
@@ -413,6 +461,60 @@ class StepRunner {
       out += " " + OutOfFolder(TerminatedText(buffer.data(), capacity));
     }
     return out;
+  }
+
+  std::string QueryValueWide(const Step& step) {
+    platform::RegistryKey key = nullptr;
+    const long opened =
+        platform::OpenRegistryKey(step.root, step.text.c_str(), platform::kKeyRead, &key);
+    if (opened != 0) return "open " + std::to_string(opened);
+    std::vector<platform::WideChar> buffer(step.capacity / 2 + 1, u'#');
+    std::uint32_t size = step.capacity;
+    platform::ValueType type = platform::ValueType::Other;
+    const long read = platform::QueryDefaultValueWide(key, buffer.data(), &size, &type);
+    platform::CloseRegistryKey(key);
+    std::string out = std::to_string(read) + " size " + std::to_string(size) + " " +
+                      (type == platform::ValueType::Text             ? "text"
+                       : type == platform::ValueType::ExpandableText ? "expandable"
+                                                                     : "other");
+    if (read != 0) return out;
+    const std::uint32_t bytes = std::min(size, step.capacity);
+    if (type == platform::ValueType::Other) {
+      return out + " " + Quoted(reinterpret_cast<const char*>(buffer.data()), bytes);
+    }
+    return out + " " + QuotedUnits(buffer.data(), bytes / 2);
+  }
+
+  std::string ExpandWide(const std::u16string& text, std::uint32_t capacity) {
+    std::vector<platform::WideChar> buffer(capacity + 1, u'#');
+    const std::uint32_t result =
+        platform::ExpandWideEnvironmentText(text.c_str(), buffer.data(), capacity);
+    std::string out = std::to_string(result);
+    if (result != 0 && result <= capacity) {
+      buffer[capacity] = 0;
+      out += " " + OutOfFolder(Quoted(buffer.data()));
+    }
+    return out;
+  }
+
+  std::string Answers(std::uint32_t milliseconds) {
+    const platform::WindowHandle window = platform::FindTopLevelWindow(kWindowClass);
+    if (window == nullptr) return "no window";
+    return std::to_string(platform::WindowAnswers(window, milliseconds));
+  }
+
+  std::string ShowWithoutWaiting(const Step& step) {
+    const platform::WindowHandle window = platform::FindTopLevelWindow(kWindowClass);
+    if (window == nullptr) return "no window";
+    platform::ShowWindowWithoutWaiting(window, step.show);
+    // The window's thread takes the show state when it comes to it: a moment later, or never.
+    constexpr std::uint32_t kPollMilliseconds = 10;
+    for (std::uint32_t waited = 0;
+         platform::IsMinimised(window) != step.minimised && waited < step.capacity;
+         waited += kPollMilliseconds) {
+      platform::Pause(kPollMilliseconds);
+    }
+    return "minimised " + std::to_string(platform::IsMinimised(window));
   }
 
   const RowWorld& world_;

@@ -166,19 +166,19 @@ std::string AsRead(const std::string& value) {
   return text;
 }
 
-// %NAME% replaced by its value from the environment; "%NAME%" of an unknown name, and a
-// lone "%", stay as they are.
-std::string Expand(const std::string& text, const NameMap<std::string>& environment) {
-  std::string out;
+// %NAME% replaced by its value, which lookup gives (nothing for an unknown name); "%NAME%"
+// of an unknown name, and a lone "%", stay as they are.
+template <class Text, class Lookup>
+Text Expand(const Text& text, const Lookup& lookup) {
+  Text out;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t open = text.find('%', at);
-    const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
-    if (close == std::string::npos) break;
+    const std::size_t close = open == Text::npos ? open : text.find('%', open + 1);
+    if (close == Text::npos) break;
     out += text.substr(at, open - at);
-    const std::string name = text.substr(open + 1, close - open - 1);
-    const auto found = environment.find(name);
-    out += found != environment.end() ? found->second : text.substr(open, close - open + 1);
+    const std::optional<Text> value = lookup(text.substr(open + 1, close - open - 1));
+    out += value ? *value : text.substr(open, close - open + 1);
     at = close + 1;
   }
   return out + text.substr(std::min(at, text.size()));
@@ -383,6 +383,11 @@ void World::SetRegistration(const std::string& commandLine, platform::ValueType 
   classesRoot["Vexilon Sign\\shell\\open\\command"] = {true, commandLine + '\0', type};
 }
 
+void World::SetRegistration(const std::u16string& wide, const std::string& bestFit,
+                            platform::ValueType type) {
+  classesRoot["Vexilon Sign\\shell\\open\\command"] = {true, bestFit + '\0', type, wide + u'\0'};
+}
+
 void World::AddProgram(const std::string& path, std::uint16_t language, std::uint16_t codePage,
                        const std::optional<std::string>& fileVersion) {
   AddProgram(path, VersionBlockBytes(ProgramVersionTree(language, codePage, fileVersion)));
@@ -548,6 +553,31 @@ long QueryDefaultValue(RegistryKey key, char* buffer, std::uint32_t* size, Value
   return 0;
 }
 
+long QueryDefaultValueWide(RegistryKey key, WideChar* buffer, std::uint32_t* size,
+                           ValueType* type) {
+  auto& world = Current();
+  if (world.Enter(Op::QueryDefaultValueWide, std::to_string(*size))) return fake::kNotFound;
+  const fake::RegistryValue* value = world.ValueOf(key);
+  if (value == nullptr) {
+    world.misuse.push_back("queried a registry key not open");
+    return fake::kInvalidHandle;
+  }
+  if (!value->present) return fake::kNotFound;
+  *type = value->type;
+  std::string bytes = value->bytes;  // Other: the bytes as they are
+  if (value->type != ValueType::Other) {
+    const std::u16string text = value->wide.value_or(world.WidenAnsi(value->bytes));
+    bytes.assign(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  }
+  if (bytes.size() > *size) {
+    *size = static_cast<std::uint32_t>(bytes.size());
+    return kErrorMoreData;
+  }
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  *size = static_cast<std::uint32_t>(bytes.size());
+  return 0;
+}
+
 void CloseRegistryKey(RegistryKey key) {
   auto& world = Current();
   world.Enter(Op::CloseRegistryKey, "");
@@ -571,11 +601,34 @@ bool IsMinimised(WindowHandle window) {
   return static_cast<fake::Window*>(window)->minimised;
 }
 
+namespace {
+
+// The window takes the show state.
+void TakeShowState(fake::Window& window, ShowState state) {
+  window.shown.push_back(state);
+  if (state == ShowState::Restore) window.minimised = false;
+}
+
+}  // namespace
+
 void ShowWindowAs(WindowHandle window, ShowState state) {
   Current().Enter(Op::ShowWindowAs, std::to_string(static_cast<int>(state)));
-  auto* w = static_cast<fake::Window*>(window);
-  w->shown.push_back(state);
-  if (state == ShowState::Restore) w->minimised = false;
+  TakeShowState(*static_cast<fake::Window*>(window), state);
+}
+
+bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds) {
+  if (Current().Enter(Op::WindowAnswers, std::to_string(milliseconds))) return false;
+  return static_cast<fake::Window*>(window)->answers;
+}
+
+void ShowWindowWithoutWaiting(WindowHandle window, ShowState state) {
+  Current().Enter(Op::ShowWindowWithoutWaiting, std::to_string(static_cast<int>(state)));
+  auto& w = *static_cast<fake::Window*>(window);
+  if (w.answers) {
+    TakeShowState(w, state);
+  } else {
+    w.pending.push_back(state);
+  }
 }
 
 std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,
@@ -783,7 +836,31 @@ std::uint32_t ExpandEnvironmentText(const char* text, char* buffer, std::uint32_
   if (world.Enter(Op::ExpandEnvironmentText, fake::Join(Text(text), std::to_string(capacity)))) {
     return 0;
   }
-  const std::string expanded = fake::Expand(text, world.environment);
+  const std::string expanded = fake::Expand(std::string(text), [&world](const std::string& name) {
+    const auto found = world.environment.find(name);
+    return found != world.environment.end() ? std::optional<std::string>(found->second)
+                                            : std::nullopt;
+  });
+  fake::CopyIfFits(expanded, buffer, capacity);
+  return static_cast<std::uint32_t>(expanded.size() + 1);
+}
+
+std::uint32_t ExpandWideEnvironmentText(const WideChar* text, WideChar* buffer,
+                                        std::uint32_t capacity) {
+  auto& world = Current();
+  if (world.Enter(Op::ExpandWideEnvironmentText,
+                  fake::Join(Text(text), std::to_string(capacity)))) {
+    return 0;
+  }
+  // The environment's names and values are ANSI texts of the code page.
+  const std::u16string expanded =
+      fake::Expand(std::u16string(text), [&world](const std::u16string& name) {
+        const std::optional<std::string> spelled = world.SpellAnsi(name);
+        const auto found = spelled ? world.environment.find(*spelled) : world.environment.end();
+        return found != world.environment.end()
+                   ? std::optional<std::u16string>(world.WidenAnsi(found->second))
+                   : std::nullopt;
+      });
   fake::CopyIfFits(expanded, buffer, capacity);
   return static_cast<std::uint32_t>(expanded.size() + 1);
 }

@@ -44,6 +44,10 @@ struct Window {
   bool minimised = false;
   bool foreground = false;
   std::vector<platform::ShowState> shown;  // every ShowWindowAs, in order
+  // Whether its thread answers (WindowAnswers); ShowWindowWithoutWaiting's show states are
+  // taken at once when it does, and stay in pending when it does not.
+  bool answers = true;
+  std::vector<platform::ShowState> pending;
 };
 
 struct ShellStart {
@@ -75,6 +79,10 @@ struct RegistryValue {
   bool present = true;  // false: the key exists but has no default value
   std::string bytes;
   platform::ValueType type = platform::ValueType::Text;
+  // Text as the registry holds it, read by QueryDefaultValueWide: where not set, bytes
+  // widened in the code page (text types) or as they are (Other). bytes is then its ANSI
+  // reading, best-fit letters and all.
+  std::optional<std::u16string> wide = std::nullopt;
 };
 
 // A program file's version resource: its block's bytes as the file holds them
@@ -193,6 +201,10 @@ class World {
   // ---- Set-up helpers ----
   // Registers the application's command line as a terminated text of the type.
   void SetRegistration(const std::string& commandLine,
+                       platform::ValueType type = platform::ValueType::Text);
+  // Registers a command line that the code page cannot spell: the registry holds wide, and
+  // hands bestFit out as its ANSI reading.
+  void SetRegistration(const std::u16string& wide, const std::string& bestFit,
                        platform::ValueType type = platform::ValueType::Text);
   // A program file with a version resource: translation entry, then "FileVersion"
   // (ProgramVersionTree); or with the version block given as bytes.

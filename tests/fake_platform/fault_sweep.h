@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fake_platform/fake_platform.h"
@@ -34,6 +35,16 @@ inline int SweepFailableCalls(const std::string& name, const std::function<void(
   ADD_FAILURE() << name << ": the sweep has not ended after " << runLimit
                 << " runs; every run reached the call made to fail";
   return runLimit;
+}
+
+// The operation of the call that a sweep's run made to fail (the world's k-th failable
+// call), or nothing when the run never reached it.
+inline std::optional<Op> FailedOp(const World& world) {
+  int failable = 0;
+  for (const Call& call : world.calls) {
+    if (IsFailable(call.op) && ++failable == world.failFailableCall) return call.op;
+  }
+  return std::nullopt;
 }
 
 }  // namespace fake

@@ -55,26 +55,49 @@ LoadedDll::~LoadedDll() {
 
 Registration::Registration() { RemoveRegistration(); }
 
-Registration::Registration(const std::string& commandLine, Stored stored, Where where) {
-  RemoveRegistration();
-  const bool terminated = stored != Stored::UnterminatedBytes;
-  const DWORD type = stored == Stored::Text             ? REG_SZ
-                     : stored == Stored::ExpandableText ? REG_EXPAND_SZ
-                     : stored == Stored::Number         ? REG_DWORD
-                                                        : REG_BINARY;
-  const DWORD bytes = stored == Stored::Number
-                          ? sizeof(DWORD)
-                          : static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0));
+namespace {
+
+DWORD TypeOf(Registration::Stored stored) {
+  using Stored = Registration::Stored;
+  return stored == Stored::Text             ? REG_SZ
+         : stored == Stored::ExpandableText ? REG_EXPAND_SZ
+         : stored == Stored::Number         ? REG_DWORD
+                                            : REG_BINARY;
+}
+
+// The registration's key, made anew where it is to be written; null when it cannot be.
+HKEY CreateCommandKey(Registration::Where where) {
   const std::string userKey = std::string(kClassesKey) + "\\" + kCommandKey;
   HKEY key = nullptr;
-  const bool created = where == Where::ClassesRoot
+  const bool created = where == Registration::Where::ClassesRoot
                            ? RegCreateKeyExA(HKEY_CLASSES_ROOT, kCommandKey, 0, nullptr, 0,
                                              KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS
                            : RegCreateKeyExA(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0,
                                              KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS;
-  if (created) {
-    RegSetValueExA(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(commandLine.c_str()),
-                   bytes);
+  return created ? key : nullptr;
+}
+
+}  // namespace
+
+Registration::Registration(const std::string& commandLine, Stored stored, Where where) {
+  RemoveRegistration();
+  const bool terminated = stored != Stored::UnterminatedBytes;
+  if (HKEY key = CreateCommandKey(where)) {
+    const DWORD bytes = stored == Stored::Number
+                            ? sizeof(DWORD)
+                            : static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0));
+    RegSetValueExA(key, nullptr, 0, TypeOf(stored),
+                   reinterpret_cast<const BYTE*>(commandLine.c_str()), bytes);
+    RegCloseKey(key);
+  }
+}
+
+Registration::Registration(const std::wstring& commandLine, Stored stored, Where where) {
+  RemoveRegistration();
+  if (HKEY key = CreateCommandKey(where)) {
+    RegSetValueExW(key, nullptr, 0, TypeOf(stored),
+                   reinterpret_cast<const BYTE*>(commandLine.c_str()),
+                   static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
 }
@@ -427,6 +450,17 @@ RunningStandin::~RunningStandin() {
   CloseStandin(process_.hProcess, process_.dwProcessId);
   CloseHandle(process_.hThread);
   CloseHandle(process_.hProcess);
+}
+
+void RunningStandin::End() const {
+  if (process_.hProcess == nullptr) return;
+  TerminateProcess(process_.hProcess, 1);
+  WaitForSingleObject(process_.hProcess, kExitWaitMs);
+}
+
+bool WindowAnswers(HWND window, UINT timeoutMs) {
+  DWORD_PTR answer = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &answer) != 0;
 }
 
 DialogWatcher::DialogWatcher() : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {

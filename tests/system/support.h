@@ -64,6 +64,10 @@ class Registration {
   Registration();  // unregistered
   explicit Registration(const std::string& commandLine, Stored stored = Stored::Text,
                         Where where = Where::ClassesRoot);
+  // A command line as wide text, which the ANSI code page may not spell (Text or
+  // ExpandableText, terminated).
+  explicit Registration(const std::wstring& commandLine, Stored stored = Stored::Text,
+                        Where where = Where::ClassesRoot);
   ~Registration();
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
@@ -246,11 +250,17 @@ class RunningStandin {
   RunningStandin& operator=(const RunningStandin&) = delete;
   HWND Window() const { return window_; }
   DWORD ProcessId() const { return process_.dwProcessId; }
+  // Ends the stand-in now and waits until it has ended: a copy whose window no longer
+  // answers cannot be closed.
+  void End() const;
 
  private:
   PROCESS_INFORMATION process_ = {};
   HWND window_ = nullptr;
 };
+
+// Whether the thread of window answers a message that asks nothing within timeoutMs.
+bool WindowAnswers(HWND window, UINT timeoutMs);
 
 // A dialog box as the user sees it.
 struct Dialog {

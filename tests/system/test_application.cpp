@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,47 @@ TEST_F(Launcher, ActivatesARunningCopyAndStartsNothing) {
     EXPECT_NE(StartRecord().find("pid=" + std::to_string(running.ProcessId()) + "\r\n"),
               std::string::npos)
         << StartRecord();
+  }
+}
+
+DWORD WINAPI RunOnThread(void* run) {
+  reinterpret_cast<PFN_RunVexilon>(run)();
+  return 0;
+}
+
+// A running copy whose window's thread no longer answers (the stand-in's "hung" window),
+// minimised or shown: RunVexilon returns at once, where restoring the window used to wait
+// for the thread for ever, and leaves the copy as it is, starting nothing.
+TEST_F(Launcher, ReturnsAtOnceAndLeavesAHungCopyAsItIs) {
+  systemtest::ScopedEnvironment hung("VEXILON_STANDIN_WINDOW", "hung");
+  Registration registration(systemtest::StandinPath() + " \"%1\"");
+  for (const bool minimised : {true, false}) {
+    SCOPED_TRACE(minimised ? "minimised" : "shown");
+    RunningStandin running(minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+    const HWND window = running.Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !systemtest::WindowAnswers(window, 20); }))
+        << "the stand-in's window still answers";
+
+    DialogWatcher dialogs;
+    // On a thread of its own, so that a call that does not return fails the test instead of
+    // holding it.
+    const DWORD started = GetTickCount();
+    HANDLE thread =
+        CreateThread(nullptr, 0, RunOnThread, reinterpret_cast<void*>(run_), 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool returned = WaitForSingleObject(thread, systemtest::kWaitTimeoutMs) == WAIT_OBJECT_0;
+    const DWORD elapsed = GetTickCount() - started;
+    EXPECT_TRUE(returned) << "RunVexilon has not returned after " << elapsed << " ms";
+    if (returned)
+      std::printf("RunVexilon returned after %lu ms\n", static_cast<unsigned long>(elapsed));
+    EXPECT_EQ(IsIconic(window) != 0, minimised) << "the hung copy was not left as it was";
+    EXPECT_TRUE(dialogs.Stop().empty());
+    EXPECT_EQ(StandinProcesses(), std::vector<DWORD>{running.ProcessId()});
+
+    running.End();  // its window gone, a call still waiting for it returns
+    WaitForSingleObject(thread, systemtest::kWaitTimeoutMs);
+    CloseHandle(thread);
   }
 }
 

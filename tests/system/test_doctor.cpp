@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -53,13 +54,14 @@ constexpr char kNotChecked[] = "not checked";
 const char* const kPlaceholders[] = {"PATH",    "real path",   "e.g.",
                                      "such as", "for example", "(see "};
 
-// The other package's folder (the 32-bit one beside the x64 build), where the tests of the
-// x64 build run: its vexhost, with its own DLL, checks the same set-up.
-constexpr char kPeerVariable[] = "VEXILON_TEST_PEER_BIN";
+// The other package's folder (the 32-bit build's, beside the x64 build), where the build
+// has one: its vexhost, with its own DLL, checks the same set-up.
 std::string PeerBin() {
-  char folder[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableA(kPeerVariable, folder, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::string(folder) + "\\" : std::string();
+#ifdef VX_TEST_PEER_BIN
+  return VX_TEST_PEER_BIN;
+#else
+  return std::string();
+#endif
 }
 
 struct Outcome {
@@ -214,6 +216,8 @@ class Scene {
     registration_.emplace(commandLine, stored, where);
   }
   void Unregister() { registration_.emplace(); }
+  // A command line that the ANSI code page may not spell.
+  void Register(const std::wstring& commandLine) { registration_.emplace(commandLine); }
 
   // A folder of the scratch directory with a copy of the stand-in in it; its path.
   std::string CopyStandin(const std::string& folder) {
@@ -229,6 +233,13 @@ class Scene {
     const std::string folder = to.substr(0, to.find_last_of('\\'));
     placed_.push_back(std::make_unique<systemtest::MadeFolder>(systemtest::Widen(folder)));
     EXPECT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << to;
+  }
+
+  // A copy of the stand-in at to (a wide path), in folders made for it and removed with it.
+  void PlaceStandin(const std::wstring& to) {
+    placed_.push_back(
+        std::make_unique<systemtest::MadeFolder>(to.substr(0, to.find_last_of(L'\\'))));
+    EXPECT_TRUE(CopyFileW(systemtest::Widen(StandinPath()).c_str(), to.c_str(), FALSE));
   }
 
   // vexhost runs with folder as its current folder (the DLL's own translation in the
@@ -271,6 +282,17 @@ class Scene {
   void WriteSettings(const std::string& text) { EXPECT_TRUE(settings_.Write(text)); }
 
   void StartStandin(WORD show) { running_ = std::make_unique<systemtest::RunningStandin>(show); }
+  // A running copy whose window's thread stops answering once it shows.
+  void StartHungStandin(WORD show) {
+    SetEnvironment("VEXILON_STANDIN_WINDOW", "hung");
+    StartStandin(show);
+    const HWND window = running_->Window();
+    EXPECT_TRUE(systemtest::WaitFor([&] { return !systemtest::WindowAnswers(window, 20); }));
+    hung_ = true;
+  }
+  ~Scene() {
+    if (hung_ && running_) running_->End();  // a hung window cannot be closed
+  }
 
   // A sign document in the folder of the user's documents.
   std::string Document() const {
@@ -294,6 +316,7 @@ class Scene {
   std::unique_ptr<systemtest::ScopedTempDirectory> temp_;
   std::unique_ptr<systemtest::RunningStandin> running_;
   std::optional<systemtest::ScopedCurrentDirectory> current_;
+  bool hung_ = false;
   // Last, so that it is undone first: it stands over the scene's own TMP and TEMP.
   std::vector<std::unique_ptr<ScopedEnvironment>> signIn_;
 };
@@ -333,6 +356,10 @@ void RegisterWithVariable(Scene& scene, Registration::Stored stored) {
   scene.SetEnvironment("VEXILON_DOCTOR_HOME", bin.substr(0, bin.size() - 1));
   scene.Register("%VEXILON_DOCTOR_HOME%\\vexilon-standin.exe %1", stored);
 }
+
+// "C:\Vexilon Łódź\Vexilon.exe": a program folder that cp1252 cannot spell ("C:\Vexilon
+// Lodz" is its best-fit spelling).
+const std::wstring kPolishProgram = L"C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe";
 
 // Where an installer puts the program: the 64-bit programs' folder on 64-bit Windows.
 constexpr char kInstalledProgram[] = "C:\\Program Files\\Vexilon\\Vexilon.exe";
@@ -518,6 +545,29 @@ const Row kRows[] = {
      {{"program", "characters long, more than the 259 of a path that Windows takes"},
       {"program", "the program file's short path, "}},
      {{"program", "above 3.09, so the DLL asks it to translate"}}},
+    // The DLL takes the short path of a folder the code page cannot spell; without one, it
+    // takes nothing, not even the best-fit spelling, where a file stands.
+    {"a program folder outside the code page",
+     [](Scene& scene) {
+       scene.PlaceStandin(kPolishProgram);
+       scene.Register(kPolishProgram + L" \"%1\"");
+     },
+     kExitOk,
+     {"ok", "ok", "ok", "ok", kNotChecked, "ok", "ok", "ok", nullptr},
+     {{"registration",
+       u8", the short path of 'C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe', which the ANSI code "
+       "page cannot spell"}}},
+    {"a program folder outside the code page, without a short path",
+     [](Scene& scene) {
+       scene.PlaceStandin(systemtest::Widen(systemtest::Narrow(kPolishProgram)));
+       scene.Register(kPolishProgram + L" \"%1\"");
+     },
+     kExitFailed,
+     {"ok", "ok", "FAIL", "warn", kNotChecked, "ok", "ok", "ok", nullptr},
+     {{"program",
+       u8"spells neither the program path 'C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe' nor a "
+       "short path of it"},
+      {"program", u8"Cannot access Vexilon at C:\\Vexilon L\u00F3dz\\Vexilon.exe."}}},
     // Nothing installed, so no program file to register: the fix says what the path must be
     // (tests/system/test_hostile.cpp runs the command the doctor gives once one is installed).
     {"a program path without a folder",
@@ -661,6 +711,32 @@ const Row kRows[] = {
      {"ok", "ok", "ok", "warn", kNotChecked, "ok", "ok", "ok", nullptr},
      {{"running-copy", "hidden: RunVexilon would bring it to the front, where nobody sees it"},
       {"running-copy", "taskkill /PID "}}},
+    // RunVexilon leaves such a copy as it is: the user sees nothing (the launcher's tests).
+    {"a running copy that does not answer, minimised",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.StartHungStandin(SW_SHOWMINNOACTIVE);
+     },
+     kExitFailed,
+     {"ok", "ok", "ok", "FAIL", kNotChecked, "ok", "ok", "ok", nullptr},
+     {{"running-copy", "whose thread does not answer: RunVexilon leaves that copy as it is"},
+      {"running-copy", " /F"}},
+     {{"running-copy", "no window of the class \"VexilonMain\": RunVexilon would start"}},
+     {{"running-copy", "would bring it to the front"}},
+     nullptr,
+     "Launcher.ReturnsAtOnceAndLeavesAHungCopyAsItIs"},
+    {"a running copy that does not answer, shown",
+     [](Scene& scene) {
+       RegisterStandin(scene);
+       scene.StartHungStandin(SW_SHOWNORMAL);
+     },
+     kExitFailed,
+     {"ok", "ok", "ok", "FAIL", kNotChecked, "ok", "ok", "ok", nullptr},
+     {{"running-copy", "whose thread does not answer"}},
+     {},
+     {},
+     nullptr,
+     "Launcher.ReturnsAtOnceAndLeavesAHungCopyAsItIs"},
     {"the temporary directory missing",
      [](Scene& scene) {
        RegisterStandin(scene);
@@ -1258,9 +1334,13 @@ void CheckRow(const Row& row, bool textForm) {
     // The text form prints the same fixes and commands: the commands run below are the
     // ones both forms print.
     ASSERT_EQ(printed.size(), report.size()) << text.output;
+    // (The text form's ANSI spells what the code page lacks in its best-fit letters.)
+    const auto asPrinted = [](const std::string& utf8) {
+      return Utf8(systemtest::Narrow(systemtest::Widen(utf8, CP_UTF8)));
+    };
     for (std::size_t i = 0; i < printed.size(); ++i) {
-      EXPECT_EQ(printed[i].fix, report[i].fix) << printed[i].check;
-      EXPECT_EQ(printed[i].command, report[i].command) << printed[i].check;
+      EXPECT_EQ(printed[i].fix, asPrinted(report[i].fix)) << printed[i].check;
+      EXPECT_EQ(printed[i].command, asPrinted(report[i].command)) << printed[i].check;
     }
   }
   EXPECT_EQ(VxFilesIn(scene.TempDirectory()), vxBefore) << "a VX file was left";
@@ -1323,8 +1403,38 @@ TEST(Doctor, NamesAProgramThatEndsAtItsStartAsWhyATranslationRanOutOfTime) {
   CheckRow(kRanOutOfTime[0], false);
 }
 
-TEST(Doctor, FailsATranslationWhoseWaitRanOutThoughItHasNoError) {
+// "yes" is not "Yes": the wait runs out, though the answer has a FileOut and no message.
+TEST(Doctor, SaysWhatToLookAtWhenTheApplicationNeverAnswers) {
   CheckRow(kRanOutOfTime[1], false);
+}
+
+// A read-only and a full temporary directory (small file systems mounted for this test, see
+// with_unwritable_folders.sh): the DLL answers at once that no transmission file can be made
+// there, and the doctor FAILs it so, with a fix that works.
+std::string g_unwritable;
+TEST(UnwritableTempDirectory, TheDoctorFailsItAsTheDllDoes) {
+  int tried = 0;
+  for (const char* variable : {"VEXILON_TEST_READONLY_TEMP", "VEXILON_TEST_FULL_TEMP"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) continue;
+    ++tried;
+    g_unwritable = value;
+    const Row row = {
+        variable,
+        [](Scene& scene) {
+          RegisterStandin(scene);
+          scene.SetTempDirectory(g_unwritable + "\\");
+        },
+        kExitFailed,
+        {"ok", "ok", "ok", "ok", kNotChecked, "FAIL", "ok", "ok", nullptr},
+        {{"temp-directory", "No transmission file can be made in "},
+         {"temp-directory", "reg add \"HKCU\\Environment\" /v TMP /d \""}}};
+    CheckRow(row, false);
+  }
+  if (tried == 0) {
+    const char* why = std::getenv("VEXILON_TEST_UNMOUNTED_WHY");
+    GTEST_SKIP() << (why != nullptr ? why : "no folder mounted");
+  }
 }
 
 // --fix --dry-run says what it would change, and changes nothing.

@@ -2,7 +2,8 @@
 // cp1252 letters, outside the ANSI code page, of 246 and of 247 characters; a sign document
 // with blanks and cp1252 letters; the program under Program Files, registered unquoted or
 // as REG_EXPAND_SZ; the host and the DLL where an installer puts them, under Program Files
-// (x86) for a 32-bit host and Program Files for a 64-bit one. For each row the
+// (x86) for a 32-bit host and Program Files for a 64-bit one; the program in a folder the
+// code page cannot spell, with and without a short path. For each row the
 // prefix is set up so, and vexhost, the stand-in host, loads the DLL by name from its own
 // folder and asks for the program path, a translation and a clipboard capture, and starts
 // the program where the row registers one of its own.
@@ -41,6 +42,11 @@ struct Installation {
   Registration::Stored stored = Registration::Stored::Text;
   std::string host = "";     // the folder of vexhost and the DLL; "": the build's
   std::wstring decoy = L"";  // a folder that is there and must stay empty
+  // A program path that the code page cannot spell, registered as wide text in place of
+  // program, and whether the stand-in is there: when not, a copy is at its best-fit ANSI
+  // spelling (another folder), which must never be started.
+  std::wstring unspellable = L"";
+  bool placedThere = true;
 };
 
 constexpr char kFormatName[] = "Vexilon Set-up Test Data";
@@ -48,6 +54,10 @@ constexpr char kClipboardData[] = "sign data\r\n\x01\x02";
 
 using systemtest::FolderOfLength;
 using systemtest::kPolishTemp;
+
+// "C:\Vexilon Łódź\Vexilon.exe": a program folder that cp1252 cannot spell ("C:\Vexilon Lódz"
+// in its best fit).
+const std::wstring kPolishProgram = L"C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe";
 
 // The best-fit ANSI spelling of kPolishTemp, another folder.
 const std::wstring kPolishBestFit = L"C:\\users\\Lukasz Z\u00F3lc\\Temp";
@@ -84,8 +94,10 @@ bool IsEmptyFolder(const std::wstring& folder) {
 // A copy of the file at from, at to, in folders made for it.
 class PlacedCopy {
  public:
-  PlacedCopy(const std::string& from, const std::string& to) : folder_(Widen(FolderOf(to))) {
-    EXPECT_TRUE(CopyFileA(from.c_str(), to.c_str(), FALSE)) << to;
+  PlacedCopy(const std::string& from, const std::string& to) : PlacedCopy(from, Widen(to)) {}
+  PlacedCopy(const std::string& from, const std::wstring& to)
+      : folder_(to.substr(0, to.find_last_of(L'\\'))) {
+    EXPECT_TRUE(CopyFileW(Widen(from).c_str(), to.c_str(), FALSE)) << Narrow(to);
   }
 
  private:
@@ -105,8 +117,25 @@ void CheckInstallation(const Installation& row) {
   systemtest::Workspace workspace;
   const std::string document = workspace.Document(row.document);
   const std::string printed = workspace.Path() + "vexhost-output.txt";
-  const std::string program =
-      row.program.empty() ? systemtest::StandinPath() : Expanded(row.program);
+  const bool unspellable = !row.unspellable.empty();
+  // Placed first, so that its short path can be asked for.
+  std::optional<PlacedCopy> placedUnspellable;
+  if (unspellable) {
+    if (row.placedThere) {
+      placedUnspellable.emplace(systemtest::StandinPath(), row.unspellable);
+    } else {
+      placedUnspellable.emplace(systemtest::StandinPath(), Narrow(row.unspellable));
+    }
+  }
+  // The program path the DLL takes: the one registered, its short path, or the best-fit
+  // spelling of one without a short path, which names no program.
+  const bool namesProgram = !unspellable || row.placedThere;
+  std::string program = row.program.empty() ? systemtest::StandinPath() : Expanded(row.program);
+  if (unspellable) program = namesProgram ? ShortForm(row.unspellable) : Narrow(row.unspellable);
+  // How a started stand-in names itself (GetModuleFileNameA): started by the short path it
+  // still gives its long name in the best-fit spelling. In that row nothing is at that
+  // spelling, so only the registered program can say so.
+  const std::string started = unspellable ? Narrow(row.unspellable) : program;
   const std::string hostFolder = row.host.empty() ? FolderOf(systemtest::BinDirectory()) : row.host;
   const std::string host = Quoted(hostFolder + "\\vexhost.exe");
 
@@ -117,8 +146,9 @@ void CheckInstallation(const Installation& row) {
     placedHost.emplace(systemtest::BinDirectory() + "vexhost.exe", row.host + "\\vexhost.exe");
     placedDll.emplace(systemtest::BinDirectory() + "VexilonDll.dll", row.host + "\\VexilonDll.dll");
   }
-  const Registration registration((row.program.empty() ? program : row.program) + " %1",
-                                  row.stored);
+  const Registration registration =
+      unspellable ? Registration(row.unspellable + L" %1", row.stored)
+                  : Registration((row.program.empty() ? program : row.program) + " %1", row.stored);
   std::optional<MadeFolder> decoy;
   if (!row.decoy.empty()) decoy.emplace(row.decoy);
   const std::string prefixTemp = systemtest::TempDirectory();
@@ -158,11 +188,17 @@ void CheckInstallation(const Installation& row) {
     EXPECT_EQ(Printed(output),
               "Result: 0\nFileOut: \nErrorMessage: " + message.substr(0, 255) + "\nHasError: 1\n");
     EXPECT_EQ(start, "") << "the application was started";
+  } else if (!namesProgram) {
+    EXPECT_EQ(translated, 1);
+    EXPECT_EQ(Printed(output), "Result: 1\nFileOut: \nErrorMessage: Cannot access Vexilon at " +
+                                   program +
+                                   ".  Please check for problems and try again.\nHasError: 1\n");
+    EXPECT_EQ(start, "") << "the program at the best-fit spelling was started";
   } else {
     const std::string isf = document.substr(0, document.size() - 4) + ".isf";
     EXPECT_EQ(translated, 0);
     EXPECT_EQ(Printed(output), "Result: 1\nFileOut: " + isf + "\nErrorMessage: \nHasError: 0\n");
-    EXPECT_EQ(RecordValue(start, "program"), program);
+    EXPECT_EQ(RecordValue(start, "program"), started);
     EXPECT_EQ(RecordValue(start, "arguments").rfind("\"" + directory + "VX", 0), 0u)
         << RecordValue(start, "arguments");
   }
@@ -183,11 +219,15 @@ void CheckInstallation(const Installation& row) {
     DeleteFileA(name.c_str());
   }
 
-  if (!row.program.empty()) {
+  if (!row.program.empty() || unspellable) {
     DeleteFileA((workspace.Path() + "start.txt").c_str());
     EXPECT_EQ(systemtest::RunProgram(host + " run", printed, &output), 0) << output;
-    EXPECT_TRUE(WaitFor([&] { return !workspace.Record("start.txt").empty(); }));
-    EXPECT_EQ(RecordValue(workspace.Record("start.txt"), "program"), program);
+    if (namesProgram) {
+      EXPECT_TRUE(WaitFor([&] { return !workspace.Record("start.txt").empty(); }));
+      EXPECT_EQ(RecordValue(workspace.Record("start.txt"), "program"), started);
+    } else {
+      EXPECT_TRUE(systemtest::StandinProcesses().empty()) << "a program was started";
+    }
   }
 
   EXPECT_EQ(systemtest::VxFilesIn(directory), vxBefore) << "a temporary file was left";
@@ -218,6 +258,10 @@ TEST(UsersSetUps, TheDllWorksAsUsersHaveItInstalled) {
        "", Stored::Text,
        sizeof(void*) == 8 ? "C:\\Program Files\\Vexilon Host"
                           : "C:\\Program Files (x86)\\Vexilon Host"},
+      {"program in a folder outside the code page: its short path", L"", Naming::Prefix,
+       "front.vxn", "", Stored::Text, "", L"", kPolishProgram},
+      {"program outside the code page, no short path: its best-fit spelling never started", L"",
+       Naming::Prefix, "front.vxn", "", Stored::Text, "", L"", kPolishProgram, false},
   };
   for (const Installation& row : rows) {
     SCOPED_TRACE(row.name);

@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -297,6 +299,58 @@ TEST_F(Translation, VersionGateAndNumbersAreTheSameInEveryFpuState) {
       }
     }
   }
+}
+
+// ---- A temporary directory that takes no request ----------------------------------------
+
+// The folders that with_unwritable_folders.sh mounts for these tests: a read-only file system
+// and a full one. Where it could not mount them, the test says so and is skipped.
+std::string MountedFolder(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? value : "";
+}
+
+// A read-only folder (Wine's GetTempFileNameA hands back a name all the same, and the writes
+// fail) and a full one (the file is made, and Wine's WritePrivateProfileStringA reports its
+// writes done although nothing reaches the file): either answers at once that no
+// transmission file can be made there, starts nothing and leaves no file.
+TEST(UnwritableTempDirectory, AnswersAtOnceStartsNothingAndLeavesNoFile) {
+  LoadedDll dll;
+  auto translate = dll.Export<PFN_GetVexilonTranslation>("GetVexilonTranslation");
+  ASSERT_NE(translate, nullptr);
+  Registration registration(StandinPath() + " %1");
+  const struct {
+    const char* name;
+    const char* variable;
+  } folders[] = {{"read-only", "VEXILON_TEST_READONLY_TEMP"}, {"full", "VEXILON_TEST_FULL_TEMP"}};
+  int tried = 0;
+  for (const auto& folder : folders) {
+    SCOPED_TRACE(folder.name);
+    const std::string path = MountedFolder(folder.variable);
+    if (path.empty()) continue;
+    ++tried;
+    Workspace workspace;
+    TranslationRequest request = PoisonedRequest(workspace.Document("front.vxn"));
+    const std::vector<std::string> before = systemtest::VxFilesIn(path + "\\");
+    systemtest::ScopedTempDirectory temp(systemtest::Widen(path));
+
+    const DWORD started = GetTickCount();
+    EXPECT_EQ(translate(&request), 0);
+    const DWORD elapsed = GetTickCount() - started;
+
+    EXPECT_EQ(FieldText(request.ErrorMessage),
+              "Unable to translate .VXN file at this time.  No transmission file can be made in " +
+                  path + "\\.");
+    EXPECT_EQ(request.HasError, 1);
+    EXPECT_TRUE(FileOutUntouched(request));
+    EXPECT_EQ(workspace.Record("start.txt"), "") << "the application was started";
+    EXPECT_EQ(systemtest::VxFilesIn(path + "\\"), before) << "a transmission file was left";
+    // At once, where it used to wait the full 30 s for an application that finds no request.
+    EXPECT_LT(elapsed, 5000u);
+    std::printf("%s folder: answered in %lu ms\n", folder.name,
+                static_cast<unsigned long>(elapsed));
+  }
+  if (tried < 2) GTEST_SKIP() << MountedFolder("VEXILON_TEST_UNMOUNTED_WHY");
 }
 
 }  // namespace

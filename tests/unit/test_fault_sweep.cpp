@@ -28,6 +28,8 @@ constexpr char kClipboardData[] = "sign bytes";
 constexpr int kFontBase = 12;
 constexpr char kSignDocument[] = "D:\\Signs\\front.vxn";
 constexpr char kTranslated[] = "D:\\Signs\\front.isf";
+constexpr char kNoTransmissionFile[] =
+    "Unable to translate .VXN file at this time.  No transmission file can be made in C:\\Temp\\.";
 
 // What one call of an export gave: a description of anything undefined about it (empty
 // when the result is one the export may give), and the files that now belong to the host.
@@ -52,14 +54,7 @@ bool IsTerminated(const char* buffer, std::size_t capacity) {
 
 Outcome Expect(bool defined, const std::string& what) { return {defined ? "" : what, {}}; }
 
-// The operation of the call that was made to fail (the k-th failable one).
-std::optional<fake::Op> FailedOp(const fake::World& world) {
-  int failable = 0;
-  for (const fake::Call& call : world.calls) {
-    if (fake::IsFailable(call.op) && ++failable == world.failFailableCall) return call.op;
-  }
-  return std::nullopt;
-}
+using fake::FailedOp;
 
 // The installed application: registered, with a version that may translate.
 void Install(fake::World& world) {
@@ -113,6 +108,12 @@ const SweepRow kRows[] = {
        if (!world.injectedFailure && (!window.foreground || window.minimised)) {
          return Expect(false, "window not brought up");
        }
+       // No answer from its window: the copy is taken for hung and left as it is.
+       if (FailedOp(world) == fake::Op::WindowAnswers) {
+         return Expect(!window.foreground && window.minimised && world.shellStarts.empty() &&
+                           world.messageBoxes.empty(),
+                       "a copy that does not answer was not left as it is");
+       }
        return JudgeLaunch(world, true);
      }},
     {"RunVexilon, not running", [](fake::World& world) { Install(world); },
@@ -147,6 +148,16 @@ const SweepRow kRows[] = {
          return Expect(
              result == 1 && std::strcmp(request.FileOut, kTranslated) == 0 && request.HasError == 0,
              "the answer not delivered");
+       }
+       // A write of the request, or the read that checks it, failed: the file is gone at
+       // once, nothing started, and the answer is that no transmission file can be made.
+       const std::optional<fake::Op> failed = FailedOp(world);
+       if (failed == fake::Op::WriteProfileText ||
+           (failed == fake::Op::ReadProfileText && !started)) {
+         return Expect(
+             result == 0 && !started && request.HasError == 1 &&
+                 std::strcmp(request.ErrorMessage, kNoTransmissionFile) == 0,
+             "a request not written answered otherwise: " + std::string(request.ErrorMessage));
        }
        // Result 0 says no transmission file was deleted: none was made, or its deletion
        // failed, and only then may it stay.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -216,6 +217,83 @@ TEST(Locator, ExpandsAnExpandableRegistrationBeforeTheCut) {
   }
 }
 
+// "C:\Vexilon Łódź\Vexilon.exe", which windows-1252 cannot spell: the registry hands it out as
+// "C:\Vexilon Lódz\Vexilon.exe" (best fit), another folder; the program's short path.
+const std::u16string kUnspellableProgram = u"C:\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe";
+constexpr char kBestFitProgram[] =
+    "C:\\Vexilon L\xF3"
+    "dz\\Vexilon.exe";
+constexpr char kShortProgram[] = "C:\\VEXI~R3I\\Vexilon.exe";
+
+struct SpellingCase {
+  const char* name;
+  std::u16string commandLine;  // as the registry holds it
+  std::string bestFit;         // its ANSI reading
+  platform::ValueType type;
+  // The short form of kUnspellableProgram: kShortProgram, the path itself (a volume without
+  // short names), or none (no file there).
+  std::optional<std::u16string> shortForm;
+  std::string path;
+  application::PathSpelling spelling;
+};
+
+// The program path when the code page cannot spell what the registration holds: the
+// program's short path, or, without one that the code page spells, the ANSI reading as it
+// was, marked as naming no program. A registration the code page spells is taken as read.
+TEST(Locator, TakesTheShortPathOfAProgramTheCodePageCannotSpell) {
+  using application::PathSpelling;
+  using platform::ValueType;
+  const std::u16string arguments = u" \"%1\"";
+  const std::string bestFitArguments = " \"%1\"";
+  const SpellingCase cases[] = {
+      {"outside the code page, with a short path", kUnspellableProgram + arguments,
+       kBestFitProgram + bestFitArguments, ValueType::Text, fake::Widen(kShortProgram),
+       kShortProgram, PathSpelling::ShortForm},
+      {"REG_EXPAND_SZ outside the code page",
+       u"%Root%\\Vexilon \u0141\u00F3d\u017A\\Vexilon.exe" + arguments,
+       "%Root%\\Vexilon L\xF3"
+       "dz\\Vexilon.exe" +
+           bestFitArguments,
+       ValueType::ExpandableText, fake::Widen(kShortProgram), kShortProgram,
+       PathSpelling::ShortForm},
+      {"outside the code page, on a volume without short names", kUnspellableProgram + arguments,
+       kBestFitProgram + bestFitArguments, ValueType::Text, kUnspellableProgram, kBestFitProgram,
+       PathSpelling::Unspellable},
+      {"outside the code page, and no file there", kUnspellableProgram + arguments,
+       kBestFitProgram + bestFitArguments, ValueType::Text, std::nullopt, kBestFitProgram,
+       PathSpelling::Unspellable},
+      {"cp1252 letters", u"C:\\Vexilon M\u00FCller\\Vexilon.exe" + arguments,
+       "C:\\Vexilon M\xFCller\\Vexilon.exe" + bestFitArguments, ValueType::Text, std::nullopt,
+       "C:\\Vexilon M\xFCller\\Vexilon.exe", PathSpelling::AsRead},
+      {"only an argument outside the code page",
+       u"C:\\Vexilon\\Vexilon.exe /title \u0141\u00F3d\u017A",
+       "C:\\Vexilon\\Vexilon.exe /title Lodz", ValueType::Text, std::nullopt,
+       "C:\\Vexilon\\Vexilon.exe", PathSpelling::AsRead},
+  };
+  for (const SpellingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::World world;
+    world.environment["Root"] = "C:";
+    world.SetRegistration(c.commandLine, c.bestFit, c.type);
+    if (c.shortForm) world.shortPaths[kUnspellableProgram] = *c.shortForm;
+
+    const application::ProgramLocation location = application::LocateProgram();
+    EXPECT_TRUE(location.Found());
+    EXPECT_EQ(location.path, c.path);
+    EXPECT_EQ(location.spelling, c.spelling);
+    EXPECT_EQ(location.NamesProgram(), c.spelling != PathSpelling::Unspellable);
+    if (c.spelling != PathSpelling::AsRead) {
+      EXPECT_EQ(std::u16string(location.widePath), kUnspellableProgram);
+    }
+    EXPECT_EQ(world.CountOf(fake::Op::GetShortPath), c.spelling == PathSpelling::AsRead ? 0 : 1);
+
+    PathBuffer path;
+    EXPECT_EQ(GetVexilonPath(path.bytes), 1);
+    EXPECT_STREQ(path.bytes, c.path.c_str());
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
 TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
   for (const platform::ValueType type :
        {platform::ValueType::Text, platform::ValueType::ExpandableText}) {
@@ -226,7 +304,11 @@ TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
       PathBuffer path;
       const int result = GetVexilonPath(path.bytes);
       EXPECT_EQ(world.Held(), "");
-      if (world.injectedFailure) {
+      // A failure while the path is read gives 0; one while its spelling is checked leaves
+      // the path as read (the code page spells it).
+      const std::optional<fake::Op> failed = fake::FailedOp(world);
+      if (failed == fake::Op::OpenRegistryKey || failed == fake::Op::QueryDefaultValue ||
+          failed == fake::Op::ExpandEnvironmentText) {
         EXPECT_EQ(result, 0);
       } else {
         EXPECT_EQ(result, 1);

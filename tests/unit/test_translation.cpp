@@ -52,6 +52,13 @@ std::string NoAccess(const std::string& path) {
   return "Cannot access Vexilon at " + path + ".  Please check for problems and try again.";
 }
 
+// The message for the fake's temporary directory, in which no transmission file can be made
+// or written.
+std::string NoTransmissionFile(const std::string& directory = "C:\\Temp\\") {
+  return "Unable to translate .VXN file at this time.  No transmission file can be made in " +
+         directory + ".";
+}
+
 using AnswerKeys = fake::TransmissionAnswer;
 
 // The application, registered with " %1" after its path, with a version resource.
@@ -112,7 +119,8 @@ TEST(Translation, WritesTheRequestStartsHiddenAndReadsTheAnswer) {
   EXPECT_EQ(start.directory, "");
   EXPECT_EQ(start.show, platform::ShowState::Hide);
 
-  // The file is made before the first write, the program started after the last, the poll
+  // The file is made before the first write, the program started after the last write and
+  // the read that checks it, the poll
   // that reads "Yes" still pauses, the answer is read after the wait, the file goes last.
   const std::set<Op> traced = {Op::GetTempDirectory, Op::CreateTempFile,  Op::WriteProfileText,
                                Op::ShellOpen,        Op::ReadProfileText, Op::Pause,
@@ -134,6 +142,7 @@ TEST(Translation, WritesTheRequestStartsHiddenAndReadsTheAnswer) {
       "WriteProfileText",
       "WriteProfileText",
       "WriteProfileText",
+      read + "|Transmission Complete||256|" + kTransmission,  // the request read back
       "ShellOpen",
       read + "|Transmission Complete|No" + of,
       "Pause",
@@ -212,7 +221,7 @@ TEST(Translation, WaitsAtMost3000PollsAndTheLastPollDecides) {
     std::uint32_t polls = 0;
     world.beforeProfileRead = [&](const std::string&, const std::string& key,
                                   const std::string& file) {
-      if (key != "Transmission Complete") return;
+      if (key != "Transmission Complete" || world.shellStarts.empty()) return;  // a poll
       ++polls;
       if (static_cast<int>(polls) == c.fromPoll) {
         world.SetProfileValue(file, kSection, key, c.value);
@@ -449,6 +458,88 @@ TEST(Translation, ReadsFileInOnlyWithinItsField) {
   EXPECT_EQ(scene.request.HasError, 0);
 }
 
+// A request that does not reach the file: a write that fails (a read-only folder), or
+// writes that report success although the file holds nothing (a full disk under Wine 8),
+// or the read that checks them failing. The file goes at once, nothing is started, and the
+// answer is the one for a folder where no transmission file can be made.
+TEST(Translation, ARequestThatCannotBeWrittenIsAnsweredAtOnceAndLeavesNothing) {
+  struct NotWrittenCase {
+    std::string name;
+    std::function<void(fake::World&)> arrange;
+    int writes;  // the profile writes made
+  };
+  std::vector<NotWrittenCase> cases;
+  for (int n = 1; n <= 6; ++n) {
+    cases.push_back({"write " + std::to_string(n) + " fails",
+                     [n](fake::World& world) { world.failOnNthCall[Op::WriteProfileText] = n; },
+                     n});
+  }
+  cases.push_back({"the writes reach no file",
+                   [](fake::World& world) {
+                     world.beforeProfileRead = [&world](const std::string&, const std::string&,
+                                                        const std::string& file) {
+                       if (world.shellStarts.empty()) world.profiles.erase(file);
+                     };
+                   },
+                   6});
+  cases.push_back({"the read that checks them fails",
+                   [](fake::World& world) { world.failOnNthCall[Op::ReadProfileText] = 1; }, 6});
+  for (const NotWrittenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.Install();
+    scene.AnswerOnStart({kTranslated, "", "Yes"});
+    c.arrange(scene.world);
+
+    EXPECT_EQ(scene.Run(), 0);
+    EXPECT_EQ(scene.Message(), NoTransmissionFile());
+    EXPECT_EQ(scene.request.HasError, 1);
+    EXPECT_TRUE(scene.FileOutUntouched());
+    EXPECT_EQ(scene.world.CountOf(Op::WriteProfileText), c.writes);
+    EXPECT_EQ(scene.world.CallsOf(Op::DeleteFileNamed), std::vector<std::string>{kTransmission});
+    EXPECT_EQ(scene.world.CountOf(Op::OpenRegistryKey), 0) << "the program was looked for";
+    EXPECT_TRUE(scene.world.shellStarts.empty());
+    EXPECT_EQ(scene.world.pauses, 0u);
+    EXPECT_EQ(scene.world.Held(), "");
+  }
+}
+
+// A program in a folder the code page cannot spell ("C:\Vexilon Łódź\"): translated by its
+// short path; without one, the registry's best-fit reading names another folder, which is
+// neither read nor started, and the answer is the no-access message with it.
+TEST(Translation, AProgramTheCodePageCannotSpellIsStartedByItsShortPath) {
+  const std::u16string program = u"C:\\Vexilon \u0141\u00F3d\u017A\\vexilon.exe";
+  const std::string bestFit =
+      "C:\\Vexilon L\xF3"
+      "dz\\vexilon.exe";
+  const std::string shortPath = "C:\\VEXI~R3I\\vexilon.exe";
+  for (const bool hasShortPath : {true, false}) {
+    SCOPED_TRACE(hasShortPath ? "short path" : "no short path");
+    Scene scene;
+    fake::World& world = scene.world;
+    world.SetRegistration(program + u" %1", bestFit + " %1");
+    world.AddProgram(shortPath, kEnglish, kWesternEurope, "3.10");
+    world.AddProgram(bestFit, kEnglish, kWesternEurope, "3.10");  // must never be asked
+    if (hasShortPath) world.shortPaths[program] = fake::Widen(shortPath);
+    scene.AnswerOnStart({kTranslated, "", "Yes"});
+
+    EXPECT_EQ(scene.Run(), 1);
+    if (hasShortPath) {
+      EXPECT_EQ(scene.Message(), "");
+      ASSERT_EQ(world.shellStarts.size(), 1u);
+      EXPECT_EQ(world.shellStarts[0].file, shortPath);
+      EXPECT_EQ(world.CallsOf(Op::VersionResourceSize), std::vector<std::string>{shortPath});
+    } else {
+      EXPECT_EQ(scene.Message(), NoAccess(bestFit));
+      EXPECT_TRUE(scene.FileOutUntouched());
+      EXPECT_TRUE(world.shellStarts.empty());
+      EXPECT_EQ(world.CountOf(Op::VersionResourceSize), 0);
+      EXPECT_EQ(world.CountOf(Op::PathExists), 0);
+    }
+    EXPECT_EQ(world.Held(), "");
+  }
+}
+
 TEST(Translation, ReturnsWhatTheDeletionSaid) {
   Scene scene;
   scene.Install();
@@ -481,7 +572,14 @@ TEST(Translation, EveryFailedCallLeavesADefinedAnswerAndNothingHeld) {
     EXPECT_EQ(request.HasError, std::strlen(request.ErrorMessage) > 1 ? 1 : 0);
     const bool made = !world.tempFilesCreated.empty();
     const bool gone = made && world.files.count(world.tempFilesCreated[0]) == 0;
-    EXPECT_EQ(result != 0, gone);
+    // A file that did not take the request is deleted at once, and the result is 0, as
+    // for none made; otherwise the result says whether the file was deleted.
+    const bool notWritten =
+        made && support::FieldText(request.ErrorMessage) == NoTransmissionFile();
+    if (notWritten) {
+      EXPECT_TRUE(gone && world.shellStarts.empty());
+    }
+    EXPECT_EQ(result != 0, gone && !notWritten);
     const std::set<std::string> left(world.tempFilesCreated.begin(), world.tempFilesCreated.end());
     EXPECT_EQ(world.Held(result == 0 ? left : std::set<std::string>{}), "");
     if (!world.injectedFailure) {

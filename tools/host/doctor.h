@@ -24,6 +24,7 @@
 #include "services/font_base.h"
 #include "temp_files/temp_directory.h"
 #include "translation/messages.h"
+#include "translation/transmission_file.h"
 
 namespace doctor {
 
@@ -159,7 +160,7 @@ struct Findings {
   RegistrationProposal proposal = {};
 
   // ---- The program file at the program path ------------------------------------------
-  enum class AtPath { NoPath, NotFull, TooLong, Nothing, Folder, File };
+  enum class AtPath { NoPath, NotFull, Unspellable, TooLong, Nothing, Folder, File };
   AtPath atPath = AtPath::NoPath;
   ProgramKind programKind = ProgramKind::Unreadable;
   bool programIsLibrary = false;
@@ -190,6 +191,7 @@ struct Findings {
   bool shareReachable = true;  // a share's root answers (for a directory on a share)
   enum class Trial { NotMade, Made, NoFile, NotWritten, NotDeleted };
   Trial trial = Trial::NotMade;  // a transmission file made, written and deleted there
+  translation::TransmissionFile::Readiness readiness = {};
   std::uint32_t trialError = 0;
   std::string trialName;     // ANSI: the file made
   std::string usableFolder;  // ANSI: a temporary folder of the user's the DLL could use, or ""

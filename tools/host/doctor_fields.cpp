@@ -204,9 +204,9 @@ Text TempFound(F f) {
   return "GetTempPathA gives '" + shown + "'" + lengths;
 }
 
-Text NoFileAnswer(F f) {
+Text TempAnswer(F f) {
   translation::Field message;
-  translation::ComposeMessage(message, translation::kNoTransmissionFileMessage, f.tempDirectory);
+  translation::ComposeNotReadyMessage(f.readiness, f.tempDirectory, message);
   return FromAnsi(message);
 }
 
@@ -333,9 +333,14 @@ const Field kFields[] = {
     {"source", Source},
     {"value", [](F f) { return DescribeValue(f, f.location); }},
     {"found path", [](F f) {
+       const bool shortForm = f.location.spelling == application::PathSpelling::ShortForm;
        return Source(f) + "; " + DescribeValue(f, f.location) + "; GetVexilonPath gives " +
-              Quote(FromAnsi(f.location.path));
+              Quote(FromAnsi(f.location.path)) +
+              (shortForm ? ", the short path of " + Quote(FromWide(f.location.widePath)) +
+                               ", which the ANSI code page cannot spell"
+                         : Text());
      }},
+    {"wide path", [](F f) { return FromWide(f.location.widePath); }},
     {"views", [](F f) {
        return f.compareViews ? Text("; 64-bit Windows: the 32-bit view that the DLL reads sees "
                                     "the same as the 64-bit view") : Text();
@@ -413,8 +418,7 @@ const Field kFields[] = {
     {"temp found", TempFound},
     {"temp length", [](F f) { return Number(std::strlen(f.tempDirectory)); }},
     {"temp limit", [](F) { return Number(kLongestTempDirectory); }},
-    {"no temp", [](F) { return Text(translation::kNoTempDirectoryMessage); }},
-    {"no file", NoFileAnswer},
+    {"temp answer", TempAnswer},
     {"share", Share},
     {"trial error", [](F f) { return ErrorText(f.trialError, Quote(FromAnsi(f.tempDirectory))); }},
     {"trial name", [](F f) { return FromAnsi(f.trialName.c_str()); }},

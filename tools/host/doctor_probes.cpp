@@ -17,9 +17,6 @@ namespace {
 using application::ProgramLocation;
 using application::RegistrationSource;
 
-// A window whose thread has not answered a message in this time is taken for hung, as
-// Windows takes one after 5 s without looking at its messages.
-constexpr UINT kAnswerMs = 1000;
 // The longest environment variable's value.
 constexpr DWORD kLongestVariable = 32767;
 
@@ -140,6 +137,13 @@ std::string ShortFormOfLongPath(const char* path) {
 void ProbeProgram(Findings& f) {
   if (!f.location.Found()) return;
   const char* path = f.location.path;
+  translation::Refusal refusal{translation::Refusal::Reason::NoAccess, application::kNoVersion,
+                               path};
+  if (!f.location.NamesProgram()) {  // by the DLL's rule, nothing is looked for by it
+    f.atPath = Findings::AtPath::Unspellable;
+    translation::ComposeRefusal(refusal, f.refusal);
+    return;
+  }
   const DWORD attributes = GetFileAttributesA(path);
   f.atPath = !application::IsFullyQualifiedPath(path)  ? Findings::AtPath::NotFull
              : std::strlen(path) >= MAX_PATH           ? Findings::AtPath::TooLong
@@ -151,13 +155,14 @@ void ProbeProgram(Findings& f) {
     f.programKind = ReadProgramKind(path, &f.programIsLibrary);
   // What a translation does with it, by the DLL's own steps.
   f.version = application::ProbeVersion(path);
-  translation::Refusal refusal{};
   f.asked = translation::MayTranslate(f.version.version, path, &refusal);
   if (!f.asked) translation::ComposeRefusal(refusal, f.refusal);
 }
 
 void ProbeRunningCopy(Findings& f) {
-  f.window = FindWindowA(application::kMainWindowClass, nullptr);
+  const application::RunningCopy copy = application::FindRunningCopy();
+  f.window = static_cast<HWND>(copy.window);
+  f.answers = copy.answers;
   if (f.window == nullptr) return;
   GetWindowThreadProcessId(f.window, &f.windowProcess);
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, f.windowProcess);
@@ -169,9 +174,6 @@ void ProbeRunningCopy(Findings& f) {
   }
   f.minimised = IsIconic(f.window) != 0;
   f.visible = IsWindowVisible(f.window) != 0;
-  DWORD_PTR result = 0;
-  f.answers = SendMessageTimeoutA(f.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kAnswerMs,
-                                  &result) != 0;
 }
 
 std::string WideVariable(const wchar_t* name) {
@@ -243,20 +245,15 @@ std::string UsableUserTempFolder(const Findings& f) {
 // makes, writes and deletes its own.
 void TryTransmissionFile(Findings& f) {
   translation::TransmissionFile trial;
-  if (trial.Create() != translation::TransmissionFile::Creation::Made) {
-    f.trial = Findings::Trial::NoFile;
-    f.trialError = trial.Error();
-    return;
-  }
-  f.trialName = trial.Name();
   const numbers::Binary64 one = numbers::ConstantBits(1.0);
-  trial.WriteRequest("C:\\doctor.vxn", one, one);
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  const bool written = GetFileAttributesExA(trial.Name(), GetFileExInfoStandard, &data) &&
-                       (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
-  f.trial = !written         ? Findings::Trial::NotWritten
-            : trial.Delete() ? Findings::Trial::Made
-                             : Findings::Trial::NotDeleted;
+  f.readiness = trial.Prepare("C:\\doctor.vxn", one, one);
+  f.trialError = trial.Error();
+  using Readiness = translation::TransmissionFile::Readiness;
+  if (f.readiness == Readiness::NotWritten) f.trial = Findings::Trial::NotWritten;
+  if (f.readiness == Readiness::NoFile) f.trial = Findings::Trial::NoFile;
+  if (f.readiness != Readiness::Ready) return;
+  f.trialName = trial.Name();
+  f.trial = trial.Delete() ? Findings::Trial::Made : Findings::Trial::NotDeleted;
   f.trialError = trial.Error();
 }
 
@@ -285,9 +282,7 @@ void ProbeTempDirectory(Findings& f) {
                            end != nullptr ? end + 1 : directory + std::strlen(directory));
     f.shareReachable = GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-  const bool folder = f.tempAttributes != INVALID_FILE_ATTRIBUTES &&
-                      (f.tempAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (f.tempStatus == temp_files::TempDirectoryStatus::Usable && folder) TryTransmissionFile(f);
+  TryTransmissionFile(f);
   f.usableFolder = UsableUserTempFolder(f);
 }
 

@@ -219,6 +219,13 @@ const Rule kRules[] = {
     {"program", WHEN(f.atPath == AtPath::NotFull), Status::Fail,
      "nothing at '{path}' for the DLL, which looks for the program by its full path only; a "
      "translation answers \"{refusal}\"", "=registration", nullptr, "{refusal}"},
+    {"program", WHEN(f.atPath == AtPath::Unspellable), Status::Fail,
+     "the ANSI code page spells neither the program path '{wide path}' nor a short path of it, "
+     "so the DLL neither reads nor starts a program by '{path}', its best-fit spelling; a "
+     "translation answers \"{refusal}\"",
+     "Install Vexilon in a folder whose name the ANSI code page can spell: Windows makes no "
+     "short path of '{wide path}' here (or turn short names on for its volume, then install it "
+     "again).", nullptr, "{refusal}"},
     {"program", WHEN(f.atPath == AtPath::TooLong), Status::Fail,
      "'{path}' is {path length} characters long, more than the {longest path} of a path that "
      "Windows takes from the DLL; a translation answers \"{refusal}\"",
@@ -333,48 +340,47 @@ const Rule kRules[] = {
      "Set TMP and TEMP to a full path, one for every host. {set temp}", SetTemp, ""},
     {"temp-directory", WHEN(f.tempSource.spelling == Spelling::NoWideDirectory), Status::Fail,
      "GetTempPathW gives {temp whole}, longer than the {longest path} characters of a path, so "
-     "the DLL finds no temporary directory: a translation answers \"{no temp}\"",
+     "the DLL finds no temporary directory: a translation answers \"{temp answer}\"",
      "The temporary directory is longer than the {temp limit} characters that temporary files "
-     "allow. {set temp}", SetTemp, "{no temp}"},
+     "allow. {set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(f.tempStatus == TempStatus::Missing &&
                             f.tempSource.spelling == Spelling::Exact), Status::Fail,
      "GetTempPathA gives no temporary directory that fits in {longest path} characters: the "
      "directory is '{temp wide}' (at most {temp limit} characters for temporary files), so the "
-     "DLL finds none: a translation answers \"{no temp}\"",
+     "DLL finds none: a translation answers \"{temp answer}\"",
      "The temporary directory is too long in the ANSI code page. {set temp}", SetTemp,
-     "{no temp}"},
+     "{temp answer}"},
     {"temp-directory", WHEN(f.tempStatus == TempStatus::Missing), Status::Fail,
      "the ANSI code page cannot spell the directory, '{temp wide}', nor has it a short form that "
-     "it can spell: the DLL finds no temporary directory, and a translation answers \"{no "
-     "temp}\"",
-     "The ANSI code page cannot name the temporary directory. {set temp}", SetTemp, "{no temp}"},
+     "it can spell: the DLL finds no temporary directory, and a translation answers \"{temp answer}\"",
+     "The ANSI code page cannot name the temporary directory. {set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(f.tempStatus == TempStatus::TooLong), Status::Fail,
      "{temp found}; at {temp length} characters it is too long for a temporary file's name, so "
-     "the DLL makes none: a translation answers \"{no file}\", and a clipboard capture fails",
+     "the DLL makes none: a translation answers \"{temp answer}\", and a clipboard capture fails",
      "The temporary directory is {temp length} characters long, more than {temp limit}. "
-     "{set temp}", SetTemp, "{no file}"},
+     "{set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(f.tempAttributes != INVALID_FILE_ATTRIBUTES &&
                             !(f.tempAttributes & FILE_ATTRIBUTE_DIRECTORY)), Status::Fail,
-     "{temp found}; '{temp folder}' is a file, not a folder: a translation answers \"{no file}\"",
-     "The temporary directory names a file. {set temp}", SetTemp, "{no file}"},
+     "{temp found}; '{temp folder}' is a file, not a folder: a translation answers \"{temp answer}\"",
+     "The temporary directory names a file. {set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(!f.shareReachable), Status::Fail,
-     "{temp found}; the share '{share}' cannot be reached: a translation answers \"{no file}\"",
+     "{temp found}; the share '{share}' cannot be reached: a translation answers \"{temp answer}\"",
      "The temporary directory is on a share that does not answer. {set temp}", SetTemp,
-     "{no file}"},
+     "{temp answer}"},
     {"temp-directory", WHEN(f.tempAttributes == INVALID_FILE_ATTRIBUTES), Status::Fail,
-     "{temp found}; '{temp folder}' does not exist: a translation answers \"{no file}\"",
+     "{temp found}; '{temp folder}' does not exist: a translation answers \"{temp answer}\"",
      "Create the folder '{temp folder}'.",
-     MakeTempFolder, "{no file}"},
+     MakeTempFolder, "{temp answer}"},
     {"temp-directory", WHEN(f.trial == Trial::NoFile), Status::Fail,
      "{temp found}; no \"VX\" temporary file can be made in '{temp directory}' ({trial error}): "
-     "a translation answers \"{no file}\"",
+     "a translation answers \"{temp answer}\"",
      "Give the user the right to create files in '{temp directory}', or point TMP and TEMP at "
-     "a folder where they can. {set temp}", SetTemp, "{no file}"},
+     "a folder where they can. {set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(f.trial == Trial::NotWritten), Status::Fail,
      "{temp found}; a \"VX\" temporary file was made there, but a request cannot be written in "
-     "it: a translation answers \"{no file}\"",
+     "it: a translation answers \"{temp answer}\"",
      "Give the user the right to write files in '{temp directory}', and room on its disk, or "
-     "point TMP and TEMP at a folder where they can. {set temp}", SetTemp, "{no file}"},
+     "point TMP and TEMP at a folder where they can. {set temp}", SetTemp, "{temp answer}"},
     {"temp-directory", WHEN(f.trial == Trial::NotDeleted), Status::Warn,
      "{temp found}; a \"VX\" temporary file was made there, but cannot be deleted "
      "({trial error})",

@@ -64,6 +64,11 @@ const char usageText[] =
     "                              output's name, and no output file is written\r\n"
     "  VEXILON_STANDIN_DELAY_MS    milliseconds to wait before answering a\r\n"
     "                              transmission\r\n"
+    "  VEXILON_STANDIN_WINDOW      how the main window behaves:\r\n"
+    "      normal      (default) answers until it is closed\r\n"
+    "      hung        its thread stops answering 200 ms after the window shows\r\n"
+    "                  (minimised or not, as started) and never answers again:\r\n"
+    "                  the window stays as it is until the program is ended\r\n"
     "  VEXILON_STANDIN_RECORD      a directory; on every start the stand-in writes\r\n"
     "      start.txt          lines pid=<n>, program=<this program file's path,\r\n"
     "                         as started>, show=<wShowWindow, or -1 when\r\n"
@@ -339,6 +344,11 @@ bool unquote(const char* tail, std::string& name) {
 
 // ---- Main window ----
 
+// The timer after which a main window of VEXILON_STANDIN_WINDOW=hung stops answering: late
+// enough for the stand-in to have waited for input once.
+const UINT_PTR hangTimer = 1;
+const UINT hangAfterMilliseconds = 200;
+
 LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_PAINT: {
@@ -351,6 +361,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       EndPaint(window, &paint);
       return 0;
     }
+    case WM_TIMER:
+      if (wParam != hangTimer) break;
+      KillTimer(window, hangTimer);
+      Sleep(INFINITE);  // the thread answers nothing from now on
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -358,8 +373,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 int runMainWindow(HINSTANCE instance, int showCommand) {
@@ -377,6 +393,8 @@ int runMainWindow(HINSTANCE instance, int showCommand) {
   if (!window) return exitNoWindow;
   ShowWindow(window, showCommand);
   UpdateWindow(window);
+  if (environmentValue("VEXILON_STANDIN_WINDOW").value_or("normal") == "hung")
+    SetTimer(window, hangTimer, hangAfterMilliseconds, nullptr);
 
   MSG message;
   BOOL got;
