@@ -1404,9 +1404,7 @@ TEST(Doctor, NamesAProgramThatEndsAtItsStartAsWhyATranslationRanOutOfTime) {
 }
 
 // "yes" is not "Yes": the wait runs out, though the answer has a FileOut and no message.
-TEST(Doctor, SaysWhatToLookAtWhenTheApplicationNeverAnswers) {
-  CheckRow(kRanOutOfTime[1], false);
-}
+TEST(Doctor, SaysWhatToLookAtWhenTheApplicationNeverAnswers) { CheckRow(kRanOutOfTime[1], false); }
 
 // A read-only and a full temporary directory (small file systems mounted for this test, see
 // with_unwritable_folders.sh): the DLL answers at once that no transmission file can be made
@@ -1419,16 +1417,15 @@ TEST(UnwritableTempDirectory, TheDoctorFailsItAsTheDllDoes) {
     if (value == nullptr) continue;
     ++tried;
     g_unwritable = value;
-    const Row row = {
-        variable,
-        [](Scene& scene) {
-          RegisterStandin(scene);
-          scene.SetTempDirectory(g_unwritable + "\\");
-        },
-        kExitFailed,
-        {"ok", "ok", "ok", "ok", kNotChecked, "FAIL", "ok", "ok", nullptr},
-        {{"temp-directory", "No transmission file can be made in "},
-         {"temp-directory", "reg add \"HKCU\\Environment\" /v TMP /d \""}}};
+    const Row row = {variable,
+                     [](Scene& scene) {
+                       RegisterStandin(scene);
+                       scene.SetTempDirectory(g_unwritable + "\\");
+                     },
+                     kExitFailed,
+                     {"ok", "ok", "ok", "ok", kNotChecked, "FAIL", "ok", "ok", nullptr},
+                     {{"temp-directory", "No transmission file can be made in "},
+                      {"temp-directory", "reg add \"HKCU\\Environment\" /v TMP /d \""}}};
     CheckRow(row, false);
   }
   if (tried == 0) {

@@ -69,7 +69,7 @@ std::vector<std::string> ApplyFixes(const std::vector<Verdict>& verdicts, bool d
   std::vector<std::string> said;
   std::vector<std::string> done;
   for (const Verdict& v : verdicts) {
-    if (v.status == Status::Ok) continue;
+    if (v.status == Status::Ok || v.status == Status::NotChecked) continue;
     if (v.actions.empty()) {
       said.push_back(std::string(v.check) + ": not done, its fix has no command: " + v.fix);
       continue;
@@ -128,8 +128,7 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
     WriteJson("{\"before\": " + Json(verdicts) + ",\n\"fixes\": " + Json(said) +
               (findings.options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
   } else {
-    std::vector<std::string> banner = {"doctor: before the fixes (this run " + Changes(findings) +
-                                       "):"};
+    std::vector<std::string> banner = {"doctor: before the fixes:"};
     Print(verdicts, banner, false);
     banner.clear();
     std::transform(said.begin(), said.end(), std::back_inserter(banner),

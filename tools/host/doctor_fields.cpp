@@ -27,22 +27,20 @@ Text OwnFolder(F f) {
 }
 
 const char* TypeName(DWORD type) {
-  switch (type) {
-    case REG_SZ:
-      return "REG_SZ";
-    case REG_EXPAND_SZ:
-      return "REG_EXPAND_SZ";
-    case REG_BINARY:
-      return "REG_BINARY";
-    case REG_DWORD:
-      return "REG_DWORD";
-    case REG_QWORD:
-      return "REG_QWORD";
-    case REG_MULTI_SZ:
-      return "REG_MULTI_SZ";
-    default:
-      return "non-text";
-  }
+  // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
+  constexpr const char* kNames[] = {"REG_NONE",
+                                    "REG_SZ",
+                                    "REG_EXPAND_SZ",
+                                    "REG_BINARY",
+                                    "REG_DWORD",
+                                    "REG_DWORD_BIG_ENDIAN",
+                                    "REG_LINK",
+                                    "REG_MULTI_SZ",
+                                    "REG_RESOURCE_LIST",
+                                    "REG_FULL_RESOURCE_DESCRIPTOR",
+                                    "REG_RESOURCE_REQUIREMENTS_LIST",
+                                    "REG_QWORD"};
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "non-text";
 }
 
 // The value as found: "REG_SZ 'text' (43 characters)", or its size when it is not read.

@@ -1,12 +1,15 @@
 // vexhost doctor: the probes. Each asks the logic what the DLL finds at one step, or reads
 // what the logic has no reader for, and fills its part of Findings; none judges.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
 #include "application/launcher.h"
 #include "doctor.h"
 #include "generated/dll_exports.h"
+#include "generated/version.h"
+#include "numbers/parse.h"
 #include "temp_files/temp_file.h"
 #include "translation/transmission_file.h"
 #include "translation/version_gate.h"
@@ -310,7 +313,80 @@ void ProbeFontBase(Findings& f) {
   f.fontBaseKey = f.settingsExist && HasProfileKey(kFontBaseSection, kFontBaseKey, kSettingsFile);
 }
 
+// ---- The cross-check: the loaded DLL's answers against the rules vexhost is built with; a
+// DLL of another version, given with --dll, may answer otherwise.
+
+std::string PathAnswer(int result, const char* path) {
+  return result == 1 ? "'" + FromAnsi(path) + "'" : Format("%d (no path)", result);
+}
+
+// The shortest text that reads back as the same double, as vexhost atof prints it.
+std::string NumberText(double value) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text - 1, value);
+  *written.ptr = '\0';
+  return text;
+}
+
+Comparison ComparePath(PFN_GetVexilonPath getPath, const application::ProgramLocation& location) {
+  char path[VX_PATH_BUFFER_SIZE] = {};
+  const int result = getPath(path);
+  path[sizeof path - 1] = '\0';  // whatever the DLL wrote, read within the buffer
+  const bool same =
+      (result == 1) == location.Found() && (result != 1 || std::strcmp(path, location.path) == 0);
+  return {"GetVexilonPath", PathAnswer(result, path),
+          location.Found() ? PathAnswer(1, location.path) : PathAnswer(0, ""), same};
+}
+
+Comparison CompareFontBase(PFN_GetBaseVexilonFontNumberForMicroStation fontBase,
+                           const services::FontBaseSetting& setting) {
+  const int value = fontBase();
+  return {"GetBaseVexilonFontNumberForMicroStation", Format("%d", value),
+          Format("%d", setting.value), value == setting.value};
+}
+
+// vxAtoF of the version text (as the version probe keeps it for showing), against the
+// logic's parse of the same text.
+Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
+  const double answered = atof(text);
+  const numbers::Binary64 parsed = numbers::ParseDecimal(text);
+  double expected;
+  std::memcpy(&expected, &parsed, sizeof expected);
+  return {"vxAtoF('" + FromAnsi(text) + "')", NumberText(answered), NumberText(expected),
+          numbers::BitsAt(answered) == parsed};
+}
+
 }  // namespace
+
+std::vector<Comparison> CrossCheck(const Findings& f) {
+  std::vector<Comparison> comparisons;
+  if (f.getPath != nullptr) comparisons.push_back(ComparePath(f.getPath, f.location));
+  if (f.fontBase != nullptr) comparisons.push_back(CompareFontBase(f.fontBase, f.fontBaseSetting));
+  if (f.atof != nullptr && f.version.status == application::VersionStatus::Read) {
+    comparisons.push_back(CompareAtoF(f.atof, f.version.text));
+  }
+  return comparisons;
+}
+
+void ProbeTranslation(Findings& f) {
+  TranslationRequest request = {};
+  std::strncpy(request.FileIn, f.options.document, sizeof request.FileIn - 1);
+  request.DrawingScale = kDefaultDrawingScale;
+  request.TextSize = kDefaultTextSize;
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER start;
+  LARGE_INTEGER end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  f.translationResult = f.translate(&request);
+  QueryPerformanceCounter(&end);
+  f.translationSeconds =
+      static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  // The DLL terminates what it writes; the host's record is read within its fields anyway.
+  request.FileOut[sizeof request.FileOut - 1] = '\0';
+  request.ErrorMessage[sizeof request.ErrorMessage - 1] = '\0';
+  f.translation = request;
+}
 
 bool Is64BitWindows() {
   BOOL wow64 = FALSE;

@@ -177,17 +177,8 @@ std::string ErrorText(DWORD error, const std::string& subject) {
 }
 
 const char* StatusText(Status status) {
-  switch (status) {
-    case Status::Ok:
-      return "ok";
-    case Status::Warn:
-      return "warn";
-    case Status::Fail:
-      return "FAIL";
-    case Status::NotChecked:
-      return "not checked";
-  }
-  return "?";
+  constexpr const char* kTexts[] = {"ok", "warn", "FAIL", "not checked"};  // in Status's order
+  return kTexts[static_cast<int>(status)];
 }
 
 void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner,
