@@ -88,11 +88,15 @@ std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer);
 // Creates a new empty file with a unique name in directory, with the prefix and
 // unique number 0, and writes its name into name (capacity kTempNameCapacity): the
 // directory, a backslash if it lacks one, the prefix's first three characters, the unique
-// number in hexadecimal and ".tmp". Returns that number (nonzero) on success, 0 on failure.
-std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name);
+// number in hexadecimal and ".tmp". Returns that number (nonzero) on success, 0 on failure;
+// then *error, when given, receives Windows' error code (ERROR_DIRECTORY for a folder that
+// does not exist, ERROR_ACCESS_DENIED, ...).
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name,
+                             std::uint32_t* error = nullptr);
 
-// Returns true when the file was deleted.
-bool DeleteFileNamed(const char* name);
+// Returns true when the file was deleted; otherwise *error, when given, receives Windows'
+// error code (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
+bool DeleteFileNamed(const char* name, std::uint32_t* error = nullptr);
 
 // Whether a file or a directory exists at path.
 bool PathExists(const char* path);

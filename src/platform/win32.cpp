@@ -83,11 +83,19 @@ std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer) {
   return GetTempPathA(capacity, buffer);
 }
 
-std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name) {
-  return GetTempFileNameA(directory, prefix, 0, name);
+// The error is read right after the call that failed, before anything else can change it.
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name,
+                             std::uint32_t* error) {
+  const UINT unique = GetTempFileNameA(directory, prefix, 0, name);
+  if (unique == 0 && error != nullptr) *error = GetLastError();
+  return unique;
 }
 
-bool DeleteFileNamed(const char* name) { return DeleteFileA(name) != 0; }
+bool DeleteFileNamed(const char* name, std::uint32_t* error) {
+  const bool deleted = DeleteFileA(name) != 0;
+  if (!deleted && error != nullptr) *error = GetLastError();
+  return deleted;
+}
 
 bool PathExists(const char* path) { return _access(path, 0) == 0; }
 

@@ -13,7 +13,7 @@ TempFile::Creation TempFile::Create() {
     case TempDirectoryStatus::Usable:
       break;
   }
-  if (platform::CreateTempFile(directory_, platform::kTempFilePrefix, name_) == 0) {
+  if (platform::CreateTempFile(directory_, platform::kTempFilePrefix, name_, &error_) == 0) {
     name_[0] = '\0';  // whatever the platform left there names no file
     return Creation::NoFile;
   }
@@ -25,7 +25,7 @@ TempFile::Creation TempFile::Create() {
 bool TempFile::Delete() {
   if (!held_) return false;
   held_ = false;
-  return platform::DeleteFileNamed(name_);
+  return platform::DeleteFileNamed(name_, &error_);
 }
 
 }  // namespace temp_files

@@ -2,6 +2,8 @@
 // the file of a clipboard capture, the doctor's trial file.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace temp_files {
@@ -38,10 +40,15 @@ class TempFile {
   // The file stays: from now on it is the caller's.
   void HandOver() { held_ = false; }
 
+  // Windows' error code of the platform's last failed making or deleting of the file; 0
+  // when none failed.
+  std::uint32_t Error() const { return error_; }
+
  private:
   char directory_[platform::kTempDirectoryCapacity] = {};
   char name_[platform::kTempNameCapacity] = {};
   bool held_ = false;
+  std::uint32_t error_ = 0;
 };
 
 }  // namespace temp_files

@@ -57,6 +57,10 @@ class TransmissionFile {
   // The directory chosen, with its trailing backslash: valid unless Prepare answered
   // NoTempDirectory.
   const char* TempDirectory() const { return file_.Directory(); }
+  // The file's full name, valid on Made.
+  const char* Name() const { return file_.Name(); }
+  // Windows' error code of the last failed making or deleting of the file; 0 when none.
+  std::uint32_t Error() const { return file_.Error(); }
 
   // Starts the program at programPath hidden (application::StartProgram), with the file's
   // quoted full name as its only parameter. Returns true when the shell reports a start.

@@ -108,7 +108,8 @@ std::vector<Row> MakeRows() {
           .Calls({CreateTemp("<dir>", "VX")}, "<hex> \"<dir>\\VX<hex>.tmp\" \"\""),
       Row("CreateTempTakesThreeLettersOfThePrefix")
           .Calls({CreateTemp("<dir>\\", "VXLONG")}, "<hex> \"<dir>\\VXL<hex>.tmp\" \"\""),
-      Row("CreateTempInAMissingFolder").Calls({CreateTemp("<dir>\\missing\\", "VX")}, "0"),
+      Row("CreateTempInAMissingFolder")
+          .Calls({CreateTemp("<dir>\\missing\\", "VX")}, "0 error 267"),
 
       // ---- Files: existence, deletion, writing ----
       Row("ExistsOfAFileAFolderAndNothing")
@@ -120,10 +121,10 @@ std::vector<Row> MakeRows() {
       Row("DeleteAFileAndThenNothing")
           .File("a.txt", "x")
           .Calls({Delete("<dir>\\a.txt"), Exists("<dir>\\a.txt"), Delete("<dir>\\a.txt")},
-                 "1; 0; 0"),
+                 "1; 0; 0 error 2"),
       Row("DeleteAFolder")
           .File("sub\\", "")
-          .Calls({Delete("<dir>\\sub"), Exists("<dir>\\sub")}, "0; 1"),
+          .Calls({Delete("<dir>\\sub"), Exists("<dir>\\sub")}, "0 error 5; 1"),
       Row("WriteFileCounts")
           .Calls({WriteFile("<dir>\\out.bin", {"abc", "", Bytes("d\0e")})},
                  "opened; 1 3; 1 0; 1 3; closed 1; \"abcd\\0e\""),

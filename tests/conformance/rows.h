@@ -96,11 +96,12 @@ struct Step {
 Step QueryValue(platform::RegistryRoot root, std::string subKey, std::uint32_t capacity);
 // "<result>", and the text when the result is below capacity.
 Step TempDirectory(std::uint32_t capacity);
-// "<result>", and when nonzero the name and the file's bytes, or "missing"; the name's unique
+// "<result>", and when nonzero the name and the file's bytes, or "missing", when zero "error"
+// and Windows' error code; the name's unique
 // number (one to four hexadecimal digits before ".tmp") is written <hex>, and so is the
 // result when it is that number.
 Step CreateTemp(std::string directory, std::string prefix);
-// "1" or "0".
+// "1", or "0 error" and Windows' error code.
 Step Delete(std::string path);
 // "1" or "0".
 Step Exists(std::string path);

@@ -390,7 +390,7 @@ class StepRunner {
       case Call::CreateTemp:
         return CreateTemp(InFolder(step.text), step.prefix);
       case Call::Delete:
-        return std::to_string(platform::DeleteFileNamed(InFolder(step.text).c_str()));
+        return Delete(InFolder(step.text));
       case Call::Exists:
         return std::to_string(platform::PathExists(InFolder(step.text).c_str()));
       case Call::ShortPath:
@@ -472,8 +472,10 @@ class StepRunner {
   std::string CreateTemp(const std::string& directory, const std::string& prefix) {
     char name[platform::kTempNameCapacity];
     std::memset(name, kPoison, sizeof name);
-    const std::uint32_t result = platform::CreateTempFile(directory.c_str(), prefix.c_str(), name);
-    if (result == 0) return "0";
+    std::uint32_t error = 0;
+    const std::uint32_t result =
+        platform::CreateTempFile(directory.c_str(), prefix.c_str(), name, &error);
+    if (result == 0) return "0 error " + std::to_string(error);
     if (std::memchr(name, '\0', sizeof name) == nullptr) {
       return std::to_string(result) + " unterminated";
     }
@@ -484,6 +486,13 @@ class StepRunner {
     if (unique) made = made.substr(0, unique->second) + "<hex>" + made.substr(made.size() - 4);
     out += " " + OutOfFolder(Quoted(made));
     return out + (bytes ? " " + Quoted(*bytes) : " missing");
+  }
+
+  // "1" when deleted, else "0 error <code>".
+  static std::string Delete(const std::string& path) {
+    std::uint32_t error = 0;
+    if (platform::DeleteFileNamed(path.c_str(), &error)) return "1";
+    return "0 error " + std::to_string(error);
   }
 
   std::string ShortPath(const std::u16string& path, std::uint32_t capacity) {

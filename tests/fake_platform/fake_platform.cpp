@@ -696,24 +696,39 @@ std::uint32_t GetTempDirectory(std::uint32_t capacity, char* buffer) {
   return static_cast<std::uint32_t>(dir.size());
 }
 
-std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name) {
+// Windows' error codes of the failures the fake tells apart.
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorAccessDenied = 5;   // a folder, where a file is deleted
+constexpr std::uint32_t kErrorNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
+constexpr std::uint32_t kErrorDirectory = 267;    // ERROR_DIRECTORY: no such folder
+
+std::uint32_t Failed(std::uint32_t* error, std::uint32_t code) {
+  if (error != nullptr) *error = code;
+  return 0;
+}
+
+std::uint32_t CreateTempFile(const char* directory, const char* prefix, char* name,
+                             std::uint32_t* error) {
   auto& world = Current();
-  if (world.Enter(Op::CreateTempFile, fake::Join(Text(directory), Text(prefix)))) return 0;
-  if (!world.FolderExists(directory)) return 0;
+  if (world.Enter(Op::CreateTempFile, fake::Join(Text(directory), Text(prefix)))) {
+    return Failed(error, world.injectedError);
+  }
+  if (!world.FolderExists(directory)) return Failed(error, kErrorDirectory);
   std::uint32_t unique = 0;
   const std::string made = world.MakeTempName(directory, prefix, &unique);
-  if (made.size() + 1 > kTempNameCapacity) return 0;
+  if (made.size() + 1 > kTempNameCapacity) return Failed(error, kErrorNameTooLong);
   std::memcpy(name, made.c_str(), made.size() + 1);
   world.files[made] = "";
   world.tempFilesCreated.push_back(made);
   return unique;
 }
 
-bool DeleteFileNamed(const char* name) {
+bool DeleteFileNamed(const char* name, std::uint32_t* error) {
   auto& world = Current();
-  if (world.Enter(Op::DeleteFileNamed, Text(name))) return false;
+  if (world.Enter(Op::DeleteFileNamed, Text(name))) return Failed(error, world.injectedError) != 0;
   const bool existed = world.files.erase(name) > 0;
   world.profiles.erase(name);
+  if (!existed) Failed(error, world.FolderExists(name) ? kErrorAccessDenied : kErrorFileNotFound);
   return existed;
 }
 

@@ -178,8 +178,10 @@ class World {
 
   // ---- Records ----
   std::vector<Call> calls;
-  int failableCalls = 0;            // failable calls made so far
-  bool injectedFailure = false;     // whether any failure was injected
+  int failableCalls = 0;         // failable calls made so far
+  bool injectedFailure = false;  // whether any failure was injected
+  // The error code that an injected failure gives, where the operation returns one.
+  std::uint32_t injectedError = 5;  // ERROR_ACCESS_DENIED
   std::vector<std::string> misuse;  // releases of things not held, and the like
 
   // The calls of one operation, in order.

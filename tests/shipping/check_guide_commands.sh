@@ -14,7 +14,8 @@
 # outside the registration are saved before it and put back after it, so that it leaves the
 # prefix as it found it (what a reg import changes is not known here: it stays). Last, the
 # blocks of "Trying it with the stand-ins" are typed one after the other at one prompt, as
-# a reader tries the package: every check of the doctor is ok, the sample is translated,
+# a reader tries the package: every check of the doctor is ok but the start (which a plain
+# run does not make), the sample is translated,
 # and vexhost run starts the stand-in application.
 #
 #   check_guide_commands.sh PACKAGE_ROOT WORK_DIR EMULATOR...
@@ -195,7 +196,8 @@ else
     >"$work/walk-through.out" 2>&1 || true
   out=$(tr -d '\r' <"$work/walk-through.out")
   problems=()
-  grep -qE '^doctor: [0-9]+ checks, all ok$' <<<"$out" || problems+=("the doctor does not say all ok")
+  grep -qE '^doctor: [0-9]+ checks, [0-9]+ ok, 0 FAIL, 0 warn, 1 not checked$' <<<"$out" ||
+    problems+=("the doctor does not say every check but the start is ok")
   if ! grep -qxF 'HasError: 0' <<<"$out" || [ ! -f "$signs/front.isf" ]; then
     problems+=("the sample was not translated into C:\\Signs\\front.isf")
   fi

@@ -75,7 +75,7 @@ done
 
 # The doctor runs without a DLL too: it says so, makes the checks that need none, exits 3.
 vexhost doctor
-if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -q '^ok    temp-directory ' <<<"$out"; then
+if [ $code -ne 3 ] || ! grep -q '^FAIL  *dll ' <<<"$out" || ! grep -q '^ok  *temp-directory ' <<<"$out"; then
   fail "vexhost doctor without a DLL (exit $code): $out"
 fi
 # Its help names every member of the objects --json prints.
@@ -100,7 +100,7 @@ if [ -n "${VX_OTHER_PACKAGE_ROOT:-}" ]; then
     [[ $package == *-win64 ]] && bits=64-bit
     run_vexhost "$folder" --dll "$(windows_path "$foreign/bin/VexilonDll.dll")" doctor
     fix="Use the $bits VexilonDll.dll of the ${package##*-} package: this file is not one."
-    if [ $code -ne 3 ] || ! grep -q '^FAIL  dll ' <<<"$out" || ! grep -qF "fix: $fix" <<<"$out"; then
+    if [ $code -ne 3 ] || ! grep -q '^FAIL  *dll ' <<<"$out" || ! grep -qF "fix: $fix" <<<"$out"; then
       fail "$package's doctor with the DLL of $(basename "$foreign") (exit $code): $out"
     fi
   done

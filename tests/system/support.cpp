@@ -61,6 +61,7 @@ DWORD TypeOf(Registration::Stored stored) {
   using Stored = Registration::Stored;
   return stored == Stored::Text             ? REG_SZ
          : stored == Stored::ExpandableText ? REG_EXPAND_SZ
+         : stored == Stored::Number         ? REG_DWORD
                                             : REG_BINARY;
 }
 
@@ -82,9 +83,11 @@ Registration::Registration(const std::string& commandLine, Stored stored, Where 
   RemoveRegistration();
   const bool terminated = stored != Stored::UnterminatedBytes;
   if (HKEY key = CreateCommandKey(where)) {
+    const DWORD bytes = stored == Stored::Number
+                            ? sizeof(DWORD)
+                            : static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0));
     RegSetValueExA(key, nullptr, 0, TypeOf(stored),
-                   reinterpret_cast<const BYTE*>(commandLine.c_str()),
-                   static_cast<DWORD>(commandLine.size() + (terminated ? 1 : 0)));
+                   reinterpret_cast<const BYTE*>(commandLine.c_str()), bytes);
     RegCloseKey(key);
   }
 }

@@ -58,6 +58,8 @@ class Registration {
     // REG_BINARY without the terminating zero, so that the registry hands the text back
     // unterminated (Wine terminates a REG_SZ value)
     UnterminatedBytes,
+    // REG_DWORD: the text's first four bytes, as a number
+    Number,
   };
   Registration();  // unregistered
   explicit Registration(const std::string& commandLine, Stored stored = Stored::Text,

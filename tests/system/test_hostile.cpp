@@ -244,7 +244,7 @@ TEST_F(HostileInstallation, TheDoctorFailsARegistrationWithoutAFolderWithAFixTha
         << "the document quoted, so that a path with blanks stays one argument";
     const DoctorReport mended = RunDoctor(scratch);
     EXPECT_EQ(mended.Status("registration"), "ok") << mended.output;
-    ForgetStarts();  // the doctor watched the installed copy start
+    ForgetStarts();
   }
 }
 

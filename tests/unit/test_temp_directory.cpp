@@ -14,6 +14,7 @@
 #include "fake_platform/fault_sweep.h"
 #include "support/poisoned_request.h"
 #include "temp_files/temp_directory.h"
+#include "temp_files/temp_file.h"
 
 namespace {
 
@@ -244,3 +245,33 @@ TEST(TempDirectorySetUps, TheClipboardCaptureMakesItsFileThereOrNone) {
 }
 
 }  // namespace
+
+// The owner keeps Windows' error code of a file it could not make or delete, as the platform
+// gave it (the doctor prints it): none after a file made and deleted.
+TEST(TempFile, KeepsTheErrorOfAFileNotMadeOrNotDeleted) {
+  {
+    fake::World world;
+    world.tempDirectoryExists = false;
+    temp_files::TempFile file;
+    EXPECT_EQ(file.Create(), temp_files::TempFile::Creation::NoFile);
+    EXPECT_EQ(file.Error(), 267u);  // ERROR_DIRECTORY: no such folder
+  }
+  {
+    fake::World world;
+    world.failAlways.insert(Op::DeleteFileNamed);
+    temp_files::TempFile file;
+    ASSERT_EQ(file.Create(), temp_files::TempFile::Creation::Made);
+    EXPECT_EQ(file.Error(), 0u);
+    EXPECT_FALSE(file.Delete());
+    EXPECT_EQ(file.Error(), world.injectedError);
+    EXPECT_EQ(world.Held({file.Name()}), "");
+  }
+  {
+    fake::World world;
+    temp_files::TempFile file;
+    ASSERT_EQ(file.Create(), temp_files::TempFile::Creation::Made);
+    EXPECT_TRUE(file.Delete());
+    EXPECT_EQ(file.Error(), 0u);
+    EXPECT_EQ(world.Held(), "");
+  }
+}

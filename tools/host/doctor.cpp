@@ -1,38 +1,96 @@
-// vexhost doctor: the arguments, the order of the checks, the output and the exit code.
-#include "doctor.h"
-
+// vexhost doctor: the arguments, the run, --fix, and the exit code.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
-#include "application/launcher.h"
+#include "doctor.h"
 
 namespace doctor {
 namespace {
 
-struct Arguments {
-  const char* document = nullptr;  // --translate
-  bool json = false;
-};
-
-bool ParseArguments(int argc, char** argv, Arguments* arguments) {
+bool ParseArguments(int argc, char** argv, Options* options) {
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--json") == 0 && !arguments->json) {
-      arguments->json = true;
-    } else if (std::strcmp(argv[i], "--translate") == 0 && i + 1 < argc &&
-               arguments->document == nullptr) {
-      arguments->document = argv[++i];
+    const std::string argument = argv[i];
+    bool* flag = argument == "--json"      ? &options->json
+                 : argument == "--start"   ? &options->start
+                 : argument == "--fix"     ? &options->fix
+                 : argument == "--dry-run" ? &options->dryRun
+                                           : nullptr;
+    if (flag != nullptr && !*flag) {
+      *flag = true;
+    } else if (argument == "--translate" && i + 1 < argc && options->document == nullptr) {
+      options->document = argv[++i];
     } else {
       return false;
     }
   }
+  return !options->dryRun || options->fix;
+}
+
+// The application runs elsewhere: it needs the document's full path.
+bool MakeFullPath(const char* document, char (&full)[sizeof TranslationRequest::FileIn]) {
+  const DWORD length = GetFullPathNameA(document, sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
+                 static_cast<unsigned>(sizeof full - 1));
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesA(full);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    std::fprintf(stderr, "vexhost: no sign document at %s\n", full);
+    return false;
+  }
   return true;
 }
 
-template <class Pointer>
-Pointer Lookup(const DllLoad& dll, const char* name) {
-  if (dll.module == nullptr) return nullptr;
-  return reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(dll.module, name)));
+// What the run changed, for the banner (UTF-8).
+std::string Changes(const Findings& f) {
+  std::vector<std::string> changed;
+  if (f.start) {
+    changed.push_back("started '" + FromAnsi(f.location.path) +
+                      "' as the DLL does, and ended what it started");
+  }
+  if (f.translation) {
+    changed.push_back("asked the DLL to translate '" + FromAnsi(f.options.document) + "'" +
+                      (f.translation->FileOut[0] != '\0'
+                           ? " (which made '" + FromAnsi(f.translation->FileOut) + "')"
+                           : ""));
+  }
+  std::string text;
+  for (const std::string& c : changed) text += (text.empty() ? "" : "; ") + c;
+  return text.empty() ? "changed nothing (--start starts the program as the DLL does; --fix "
+                        "applies the fixes that have a command)"
+                      : text;
+}
+
+// Applies the actions of every verdict that is not ok, each once; says what each did.
+std::vector<std::string> ApplyFixes(const std::vector<Verdict>& verdicts, bool dryRun) {
+  std::vector<std::string> said;
+  std::vector<std::string> done;
+  for (const Verdict& v : verdicts) {
+    if (v.status == Status::Ok || v.status == Status::NotChecked) continue;
+    if (v.actions.empty()) {
+      said.push_back(std::string(v.check) + ": not done, its fix has no command: " + v.fix);
+      continue;
+    }
+    for (const Action& action : v.actions) {
+      const std::string command = CommandOf({action});
+      if (std::find(done.begin(), done.end(), command) != done.end()) continue;
+      done.push_back(command);
+      bool applied = false;
+      said.push_back(std::string(v.check) + ": " +
+                     (dryRun ? "would run: " + command : Apply(action, &applied)));
+    }
+  }
+  return said;
+}
+
+int ExitCode(const DllLoad& dll, const std::vector<Verdict>& verdicts) {
+  if (dll.module == nullptr) return kExitNoExport;
+  const bool failed = std::any_of(verdicts.begin(), verdicts.end(),
+                                  [](const Verdict& v) { return v.status == Status::Fail; });
+  return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -40,71 +98,48 @@ Pointer Lookup(const DllLoad& dll, const char* name) {
 
 int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   using namespace doctor;
-  Arguments arguments;
-  if (!ParseArguments(argc, argv, &arguments)) return kExitUsage;
-
-  // The application runs elsewhere: it needs the document's full path.
+  Findings findings;
+  if (!ParseArguments(argc, argv, &findings.options)) return kExitUsage;
   char document[sizeof TranslationRequest::FileIn] = {};
-  if (arguments.document != nullptr) {
-    const DWORD length = GetFullPathNameA(arguments.document, sizeof document, document, nullptr);
-    if (length == 0 || length >= sizeof document) {
-      std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n",
-                   arguments.document, static_cast<unsigned>(sizeof document - 1));
-      return kExitUsage;
-    }
-    const DWORD attributes = GetFileAttributesA(document);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      std::fprintf(stderr, "vexhost: no sign document at %s\n", document);
-      return kExitUsage;
-    }
+  if (findings.options.document != nullptr) {
+    if (!MakeFullPath(findings.options.document, document)) return kExitUsage;
+    findings.options.document = document;
+    findings.options.start = true;
   }
-
-  Findings findings{dll};
-  findings.getPath = Lookup<PFN_GetVexilonPath>(dll, "GetVexilonPath");
-  findings.atof = Lookup<PFN_vxAtoF>(dll, "vxAtoF");
-  findings.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
-      dll, "GetBaseVexilonFontNumberForMicroStation");
-  findings.translate = Lookup<PFN_GetVexilonTranslation>(dll, "GetVexilonTranslation");
-  // What a DLL of these sources finds, read once for all the checks.
-  findings.location = application::LocateProgram();
-  findings.machineClasses =
-      application::LocateProgram(application::RegistrationSource::MachineClasses);
-  findings.userClasses = application::LocateProgram(application::RegistrationSource::UserClasses);
-  if (findings.location.Found()) {
-    findings.version = application::ProbeVersion(findings.location.path);
+  findings.dll = &dll;
+  ProbeAll(findings);
+  std::vector<Verdict> verdicts = Judge(findings);
+  if (!findings.options.fix) {
+    Print(verdicts, {"doctor: this run " + Changes(findings) + "."}, findings.options.json);
+    return ExitCode(dll, verdicts);
   }
-  findings.fontBaseSetting = services::ReadFontBaseSetting();
-  findings.proposal = ProposeRegistration(findings);
-  // The program's start, watched, where RunVexilon would start it (no copy runs) and where a
-  // translation will.
-  const bool copyRuns = FindWindowA(application::kMainWindowClass, nullptr) != nullptr;
-  if (findings.getPath != nullptr && findings.location.Found() && IsFile(findings.location.path) &&
-      (!copyRuns || arguments.document != nullptr)) {
-    findings.startProbe = ProbeStart(findings.location.path);
+  // --fix: the verdicts before, what the fixes did (or would do), and the verdicts after.
+  const std::vector<std::string> said = ApplyFixes(verdicts, findings.options.dryRun);
+  std::vector<Verdict> after;
+  if (!findings.options.dryRun) {
+    Findings again;
+    again.options = findings.options;
+    again.options.document = nullptr;
+    again.dll = &dll;
+    ProbeAll(again);
+    after = Judge(again);
   }
-
-  std::vector<Check> checks;
-  checks.push_back(CheckDll(findings));
-  checks.push_back(CheckRegistration(findings));
-  const std::optional<Check> program = CheckProgram(findings, checks.back());
-  if (program) checks.push_back(*program);
-  checks.push_back(CheckRunningCopy(findings, checks[1], program));
-  checks.push_back(CheckTempDirectory(findings));
-  checks.push_back(CheckFontBase(findings));
-  if (std::optional<Check> crossCheck = CrossCheck(findings)) checks.push_back(*crossCheck);
-  if (arguments.document != nullptr) {
-    if (std::optional<Check> translation = CheckTranslation(findings, document, checks)) {
-      checks.push_back(*translation);
-    }
-  }
-
-  if (arguments.json) {
-    PrintJson(checks.data(), checks.size());
+  if (findings.options.json) {
+    WriteJson("{\"before\": " + Json(verdicts) + ",\n\"fixes\": " + Json(said) +
+              (findings.options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
   } else {
-    PrintText(checks.data(), checks.size());
+    std::vector<std::string> banner = {"doctor: before the fixes:"};
+    Print(verdicts, banner, false);
+    banner.clear();
+    std::transform(said.begin(), said.end(), std::back_inserter(banner),
+                   [](const std::string& line) { return "doctor: " + line; });
+    if (!findings.options.dryRun) {
+      banner.push_back("doctor: after the fixes:");
+      Print(after, banner, false);
+    } else {
+      for (const std::string& line : banner) std::printf("%s\n", line.c_str());
+    }
   }
-  if (dll.module == nullptr) return kExitNoExport;
-  const bool failed = std::any_of(checks.begin(), checks.end(),
-                                  [](const Check& check) { return check.status == Status::Fail; });
-  return failed ? kExitFailed : kExitOk;
+  if (!findings.options.dryRun) verdicts = after;
+  return ExitCode(dll, verdicts);
 }

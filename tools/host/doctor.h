@@ -1,9 +1,15 @@
-// vexhost doctor: an installation check that walks every step the DLL takes and says what
-// it found and how to mend it. The checks ask the logic that vexhost is built with (the
-// DLL's own sources, over the same Windows platform layer) what the DLL finds at each step,
-// and read with the Windows API only what the logic has no reader for (a program file's
-// header, a window's state, the settings file's key names). The cross-check calls the
-// loaded DLL's exports and says whether that DLL answers as these rules do.
+// vexhost doctor: an installation check that says, for each step the DLL takes, what the
+// DLL will do on this machine, and how to mend what keeps it from working.
+//
+// It works in three stages. The probes (doctor_probes.cpp) ask the logic that vexhost is
+// built with (the DLL's own sources, over the same Windows platform layer) what it finds
+// at each step, and read with the Windows API only what the logic has no reader for (a
+// program file's header, a window's state, the environment's raw text); each fills its
+// part of Findings. One table of rules (doctor_rules.cpp) then gives each check its
+// verdict: the first row of the check whose condition holds gives the status, what was
+// found, the fix and the fix's actions, as texts with {fields} (doctor_fields.cpp) filled
+// in from the findings. One printer writes the verdicts as text or as JSON; --fix applies
+// the actions (doctor_fixes.cpp).
 #pragma once
 
 #include <cstdint>
@@ -16,49 +22,78 @@
 #include "application/version_probe.h"
 #include "host.h"
 #include "services/font_base.h"
+#include "temp_files/temp_directory.h"
+#include "translation/messages.h"
+#include "translation/transmission_file.h"
 
 namespace doctor {
 
-enum class Status { Ok, Warn, Fail };
+// Not checked: the doctor cannot know what the DLL will do there (it was not asked to
+// start anything, or the DLL is not loaded); never taken for ok.
+enum class Status { Ok, Warn, Fail, NotChecked };
 
-// One line of the report. Texts are UTF-8; fix is empty when the status is Ok.
-struct Check {
-  explicit Check(const char* checkName) : name(checkName) {}
-  const char* name;  // "dll", "registration", ...
+// One step of a fix, typed at a command prompt as CommandOf writes it, or applied by --fix
+// through the registry and file API.
+struct Action {
+  enum class Kind {
+    Register,     // the registration's default value under the classes `name`
+    SetVariable,  // the variable `name` of the user's environment (HKCU\Environment)
+    MakeFolder,   // the folder `value`, with the folders above it
+    EndProcess,   // the process `process`, by force (not applied by --fix)
+  };
+  Kind kind = Kind::MakeFolder;
+  std::string name;
+  std::string value;        // ANSI: the command line, the variable's value, the folder
+  bool expandable = false;  // Register: stored as REG_EXPAND_SZ
+  bool view32 = false;      // Register: in the 32-bit view of the registry
+  DWORD process = 0;
+  bool force = false;  // EndProcess: without asking it to close first
+};
+using Actions = std::vector<Action>;
+
+// One line of the report; texts in UTF-8.
+struct Verdict {
+  const char* check = "";
   Status status = Status::Ok;
   std::string found;
-  std::string fix;
-  // The command that carries the fix out, for a Windows command prompt (cmd.exe), exactly
-  // as it is to be typed there; empty when the fix has none.
-  std::string command;
+  std::string fix;     // empty when ok
+  Actions actions;     // what the fix's command does; empty when it has none
+  std::string answer;  // the ErrorMessage (UTF-8) a translation gives for this finding, or ""
 };
 
-// The registration that the fixes store when the one in use does not lead to the program:
-// the command line, where it goes, what the DLL would take from it, and the "reg add"
-// command that stores it.
+// What a file's header says it is.
+enum class ProgramKind {
+  Unreadable,    // no file to read
+  NotWindows,    // no Windows program (no "MZ", a DOS program)
+  Windows16,     // a 16-bit Windows program (an NE image)
+  Windows32,     // a PE image for x86
+  Windows64,     // a PE image for x64
+  WindowsOther,  // a PE image for another processor
+};
+// *library, when given, says whether a PE image is a DLL.
+ProgramKind ReadProgramKind(const char* path, bool* library = nullptr);
+
+// The registration the fixes store when the one in use does not lead to the program.
 struct RegistrationProposal {
   enum class Basis {
-    None,                // no registration to mend and no program file found
-    InUse,               // the registration in use, its form mended: the path unquoted, of a
-                         // type that expands its variables, cut after ".exe", "%1" quoted
-    ProgramW6432,        // the same with %ProgramW6432% in place of %ProgramFiles%: the
-                         // 64-bit programs' folder, for 32-bit and 64-bit hosts alike
-    InstallationFolder,  // a program file in an installation folder, by its full path
+    None,                // nothing to propose
+    InUse,               // the registration in use with its form mended (unquoted, cut after
+                         // ".exe", "%1" quoted, expandable where it holds variables) and, on
+                         // 64-bit Windows, its program folders named alike for both kinds of
+                         // host (%ProgramW6432%, %ProgramFiles(x86)%)
+    OtherFolder,         // the same, through the program folder of the other kind of host
+    ShortPath,           // the program file's short (8.3) path
+    InstallationFolder,  // a program file where an installer puts it, by its full path
   };
   Basis basis = Basis::None;
   std::string commandLine;        // ANSI, as stored
   bool expandable = false;        // stored as REG_EXPAND_SZ
-  std::string path;               // ANSI: the program path the DLL would take from it here
-  bool reachesProgram = false;    // a file, not a folder, is at path
+  std::string path;               // ANSI: the program path the DLL takes from it here
+  bool reachesProgram = false;    // a file is at path
   const char* classes = nullptr;  // kMachineClasses or kUserClasses
-  std::string command;            // UTF-8: the "reg add" command; empty on None
-  // UTF-8: where it goes, as a fix says it: "in the machine's classes (a command prompt run
-  // as administrator)", "in the user's classes".
-  std::string where;
 };
 
-// The program started as the DLL starts it (the registered path, through the shell, hidden,
-// no parameters) and watched for a short, bounded time, then ended again.
+// The program started as the DLL starts it, watched for a short, bounded time, then ended.
 struct StartProbe {
   enum class Outcome {
     NotStarted,  // the shell started nothing: error says why
@@ -73,202 +108,199 @@ struct StartProbe {
   bool window = false;  // StaysUp: it showed a window of the main window's class
 };
 
-// What the checks share: the DLL as loaded and its exports (null when missing or when the
-// DLL is not loaded), and what the logic finds by the rules vexhost is built with.
+// One call answered by the loaded DLL and by the rules vexhost is built with (UTF-8).
+struct Comparison {
+  std::string call;  // "GetVexilonPath", "vxAtoF('3.10')"
+  std::string dll;
+  std::string rules;
+  bool same;
+};
+
+// What the run was asked to do.
+struct Options {
+  const char* document = nullptr;  // --translate: a full path
+  bool start = false;              // --start, or --translate
+  bool json = false;
+  bool fix = false;
+  bool dryRun = false;
+};
+
+// Where the probes' answers go; each part is filled by its probe.
 struct Findings {
-  const DllLoad& dll;
+  Options options;
+
+  // ---- The DLL -----------------------------------------------------------------------
+  const DllLoad* dll = nullptr;
+  std::string dllFile;          // ANSI: the full path of the DLL loaded, or of the one named
+  bool dllNamedByPath = false;  // --dll gave a path, not a name alone
+  DWORD dllAttributes = INVALID_FILE_ATTRIBUTES;
+  ProgramKind dllKind = ProgramKind::Unreadable;
+  bool dllIsLibrary = false;
+  application::ProgramVersion dllVersion = {};
+  std::string missingExports;  // ", "-separated; "" when all are there
+  std::string dllBeside;       // ANSI: a DLL of vexhost's kind beside vexhost.exe, or ""
   PFN_GetVexilonPath getPath = nullptr;
   PFN_vxAtoF atof = nullptr;
   PFN_GetBaseVexilonFontNumberForMicroStation fontBase = nullptr;
   PFN_GetVexilonTranslation translate = nullptr;
-  // The registration as the DLL reads it (HKEY_CLASSES_ROOT), and the program path in it.
+
+  // ---- The registration, as the DLL reads it, and where it comes from ----------------
   application::ProgramLocation location = {};
-  // The version resource of the program file at location.path; NoResource without a path.
-  application::ProgramVersion version = {};
-  // vexilon.ini's "Font Base", and the number the DLL makes of it.
-  services::FontBaseSetting fontBaseSetting = {};
-  // The two halves of HKEY_CLASSES_ROOT, read apart, to tell where a registration is.
   application::ProgramLocation machineClasses = {};
   application::ProgramLocation userClasses = {};
-  // What the fixes register (ProposeRegistration).
+  application::ProgramLocation view64 = {};  // read only by a 32-bit vexhost on 64-bit Windows
+  bool compareViews = false;                 // whether view64 was read
+  bool fromUser = false;                     // the registration in use is the user's
+  DWORD rawType = 0;                         // REG_SZ, REG_DWORD, ... of the value in use
+  std::string variables;                     // %NAME% references left in the program path
+  std::string unsetVariables;                // those of them not set here
+  std::string otherKindPath;                 // ANSI: the path the other kind of host takes,
+                                             // on 64-bit Windows, where it differs; else ""
+  bool otherKindReaches = false;             // a file is at otherKindPath
   RegistrationProposal proposal = {};
-  // The program's start, watched: made when no copy runs, or with --translate, and only
-  // when a file is at the program path.
-  std::optional<StartProbe> startProbe = std::nullopt;
 
-  // Why a step that needs the export is not known: "the DLL is not loaded" or "the DLL has
-  // no NAME".
-  std::string WithoutExport(const char* name) const {
-    return dll.module == nullptr ? "the DLL is not loaded" : std::string("the DLL has no ") + name;
-  }
+  // ---- The program file at the program path ------------------------------------------
+  enum class AtPath { NoPath, NotFull, Unspellable, TooLong, Nothing, Folder, File };
+  AtPath atPath = AtPath::NoPath;
+  ProgramKind programKind = ProgramKind::Unreadable;
+  bool programIsLibrary = false;
+  application::ProgramVersion version = {};
+  bool asked = false;               // the version gate lets a translation ask it
+  translation::Field refusal = {};  // the message a translation gives when it is not asked
+  std::string shortPath;            // ANSI: a too-long program path's short form, or ""
+
+  // ---- A running copy ------------------------------------------------------------------
+  HWND window = nullptr;
+  DWORD windowProcess = 0;
+  std::string windowImage;  // UTF-8: its program file, "" when unknown
+  bool minimised = false;
+  bool visible = false;
+  bool answers = true;  // the window's thread answers messages
+
+  // ---- The start (--start, --translate) -------------------------------------------------
+  std::optional<StartProbe> start;
+
+  // ---- The temporary directory ----------------------------------------------------------
+  temp_files::TempDirectoryStatus tempStatus = temp_files::TempDirectoryStatus::Missing;
+  temp_files::TempDirectorySource tempSource = {};
+  char tempDirectory[platform::kTempDirectoryCapacity] = {};
+  const char* tempVariable = "";  // "TMP", "TEMP", "USERPROFILE": where GetTempPath took it
+  std::string tempRaw;            // UTF-8: that variable's text as the environment holds it
+  std::string tempWhole;          // UTF-8: GetTempPathW's whole text, however long
+  DWORD tempAttributes = INVALID_FILE_ATTRIBUTES;  // of the directory
+  bool shareReachable = true;  // a share's root answers (for a directory on a share)
+  enum class Trial { NotMade, Made, NoFile, NotWritten, NotDeleted };
+  Trial trial = Trial::NotMade;  // a transmission file made, written and deleted there
+  translation::TransmissionFile::Readiness readiness = {};
+  std::uint32_t trialError = 0;
+  std::string trialName;     // ANSI: the file made
+  std::string usableFolder;  // ANSI: a temporary folder of the user's the DLL could use, or ""
+
+  // ---- The font base ----------------------------------------------------------------------
+  services::FontBaseSetting fontBaseSetting = {};
+  std::string settingsFile;  // ANSI: where vexilon.ini is looked for
+  bool settingsExist = false;
+  bool fontBaseKey = false;
+
+  // ---- The cross-check and the translation -----------------------------------------------
+  std::vector<Comparison> comparisons;
+  std::optional<TranslationRequest> translation;
+  int translationResult = 0;
+  double translationSeconds = 0;
+
+  // The verdicts given so far, in the order of the checks.
+  std::vector<Verdict> verdicts;
+  const Verdict* VerdictOf(const char* check) const;
 };
 
 // ---- The architecture ---------------------------------------------------------------------
 
-// vexhost is built for the DLL's architecture, since a process loads a DLL of its own
-// architecture only: "32-bit" or "64-bit", and the package that holds such a DLL ("win32",
-// "win64"; VX_PACKAGE_ARCH comes from the build).
+// vexhost is of the DLL's architecture: "32-bit" or "64-bit", and the package that holds
+// such a DLL ("win32", "win64"; VX_PACKAGE_ARCH comes from the build).
 constexpr bool kIs64Bit = sizeof(void*) == 8;
 constexpr const char* kBits = kIs64Bit ? "64-bit" : "32-bit";
 constexpr const char* kPackageArch = VX_PACKAGE_ARCH;
+bool Is64BitWindows();
 
-// ---- The checks, in the order they are made ------------------------------------------
+// ---- The stages ---------------------------------------------------------------------------
 
-// The DLL's file, its FileVersion and its eight exports.
-Check CheckDll(const Findings& findings);
-// The registration under HKEY_CLASSES_ROOT, where it comes from, its value and the path
-// the DLL takes from it.
-Check CheckRegistration(const Findings& findings);
-// The program file at the program path: kind, version, and whether a translation asks it.
-// Needs GetVexilonPath (a DLL without it takes no path). Without a path, or with one that is
-// not a full path (which the DLL never looks up), its fix is the registration's.
-std::optional<Check> CheckProgram(const Findings& findings, const Check& registration);
-// A running copy's main window, and what RunVexilon would do: without one, whether the
-// program stays up when started (findings.startProbe). Its fixes for a program path that
-// leads to no program are those of the registration and program checks.
-Check CheckRunningCopy(const Findings& findings, const Check& registration,
-                       const std::optional<Check>& program);
-// The temporary directory, its limits, and a "VX" file made and deleted there.
-Check CheckTempDirectory(const Findings& findings);
-// vexilon.ini's "Font Base" and what the DLL returns for it.
-Check CheckFontBase(const Findings& findings);
-// Whether the loaded DLL's GetVexilonPath, GetBaseVexilonFontNumberForMicroStation and
-// vxAtoF (of the program's FileVersion text) answer as the rules vexhost is built with.
-// Needs at least one of these exports.
-std::optional<Check> CrossCheck(const Findings& findings);
-// A real translation of document (a full path) through the DLL. Needs
-// GetVexilonTranslation. Where its ErrorMessage is one that an earlier check explains, the
-// fix is that check's; a translation that ran out of time is laid to the start probe's
-// outcome.
-std::optional<Check> CheckTranslation(const Findings& findings, const char* document,
-                                      const std::vector<Check>& earlier);
-
-// ---- What the fixes rest on ----------------------------------------------------------
-
-// The registration the fixes store: the one in use with its form mended when that leads to
-// a program file; else, for a 32-bit host on 64-bit Windows, the same through
-// %ProgramW6432%; else a program file in an installation folder ("Vexilon\Vexilon.exe" in
-// the program folders); else the one in use with its form mended, leading nowhere; else
-// none. It goes to the classes where the registration in use is (the machine's when there
-// is none, or when HKEY_CLASSES_ROOT does not show the user's). Needs location,
-// machineClasses and userClasses.
-RegistrationProposal ProposeRegistration(const Findings& findings);
-
-// Whether the registration in use comes from the user's classes: they hold it, and
-// HKEY_CLASSES_ROOT shows them over the machine's (Windows does; Wine 8 does not).
-bool RegistrationFromUser(const Findings& findings);
+// Every probe, in the order the DLL meets what they look at.
+void ProbeAll(Findings& findings);
+// The verdicts of the checks, from the table of rules; also kept in findings.verdicts.
+std::vector<Verdict> Judge(Findings& findings);
+// Fills each {name} of text with the field of that name (an unknown one stays "{?name}").
+std::string Fill(const char* text, const Findings& findings);
 
 // Starts the program at programPath as the DLL does, watches it and ends what it started.
 StartProbe ProbeStart(const char* programPath);
-
-// "stays up when started (its window after 0.21 s)", "ends 0.05 s after its start, with
-// exit code 1", ... (UTF-8).
+// "stays up when started (its window ... after 0.21 s)", "ends 0.05 s after its start, ..."
 std::string DescribeStartProbe(const StartProbe& probe);
+// The loaded DLL's answers against the rules'.
+std::vector<Comparison> CrossCheck(const Findings& findings);
+// A real translation of the document through the DLL, timed.
+void ProbeTranslation(Findings& findings);
 
-// The proposal as a fix says it: "Register '...' as REG_EXPAND_SZ in the machine's classes
-// (...): ..." (UTF-8); "" on None.
-std::string DescribeProposal(const RegistrationProposal& proposal);
-
-// Where an installer puts the program ("Vexilon\Vexilon.exe" under each program folder of
-// this process's environment, the 64-bit one first), ANSI: the files ProposeRegistration
-// looks for.
+// The registration the fixes store: see RegistrationProposal.
+RegistrationProposal ProposeRegistration(const Findings& findings);
+// On 64-bit Windows, the program path that a host of the other kind takes from an expandable
+// registration, where it differs from this one's (ANSI); "" otherwise.
+std::string OtherKindPath(const application::ProgramLocation& location);
+// Where an installer puts the program ("Vexilon\Vexilon.exe" in each program folder), ANSI.
 std::vector<std::string> InstallationFolderPrograms();
-
-// Whether a file (not a folder) is at path (ANSI), a full path (IsFullyQualifiedPath): any
-// other names no file, as for the DLL, and nothing is looked up in the current folder.
+// Whether a file (not a folder) is at path (ANSI), a full path: any other names no file.
 bool IsFile(const char* path);
-
-// What the folder of path (ANSI) is to it, in UTF-8: "the folder 'C:\Vexilon' does not
-// exist", "the folder 'C:\Vexilon' holds no 'Vexilon.exe'".
+// What the folder of path (ANSI) is to it (UTF-8): "the folder '...' does not exist", ...
 std::string DescribeFolderOf(const char* path);
-
-// What a file's header says it is: no file to read, no Windows program file, or one for a
-// processor; *library, when given, says whether it is a DLL.
-enum class ProgramKind { Unreadable, NotWindows, Windows32, Windows64, WindowsOther };
-ProgramKind ReadProgramKind(const char* path, bool* library = nullptr);
-
-// The processes whose program file is programPath (ANSI; by its name where the full path
-// cannot be read).
-std::vector<DWORD> ProcessesOf(const char* programPath);
-
-// The fix for a program that ends at its start, or that the shell cannot start: how to see
-// why, with its exit code (UTF-8).
-std::string WhyItEndsFix(const char* programPath, const StartProbe& probe);
-
-// ---- Registrations as read -------------------------------------------------------------
-
-// How far reading a registration got: its key, a default value, and the command line in
-// it (a value too long for the DLL's buffer is not read).
-bool HasKey(const application::ProgramLocation& location);
-bool HasValue(const application::ProgramLocation& location);
-bool HasCommandLine(const application::ProgramLocation& location);
-
-// Whether two sources hold the same registration: the same value read the same way.
-bool SameRegistration(const application::ProgramLocation& a, const application::ProgramLocation& b);
-
-// The names of the %VARIABLE% references in text, and whether one is set here.
-std::vector<std::string> VariablesIn(const std::string& text);
-bool IsVariableSet(const std::string& name);
-
 // The command line without the quotation marks around its program path.
 std::string Unquoted(const std::string& commandLine);
+// The names of the %VARIABLE% references in text.
+std::vector<std::string> VariablesIn(const std::string& text);
+// path without its trailing backslashes (but for a drive's root).
+std::string Unslashed(const std::string& path);
+// text with each %VARIABLE% of this process's environment replaced; "" when that fails.
+std::string Expanded(const std::string& text);
+// The value of an environment variable of this process (ANSI), "" when not set.
+std::string Variable(const char* name);
 
-// ---- Commands for a Windows command prompt ----------------------------------------------
+// ---- Fixes --------------------------------------------------------------------------------
 
 // The machine's and the user's halves of HKEY_CLASSES_ROOT, as reg.exe names them.
 constexpr char kMachineClasses[] = "HKLM\\Software\\Classes";
 constexpr char kUserClasses[] = "HKCU\\Software\\Classes";
 
-// text (UTF-8) as one argument of a program's command line typed at a command prompt, as
-// the program's C runtime reads it back: in quotation marks (blanks and all), inner
-// quotation marks escaped; each %VARIABLE% reference written %"VARIABLE"%, which the
-// prompt does not expand (it names no variable) and the runtime reads as %VARIABLE%; and
-// cmd's own special characters, where cmd sees them outside quotation marks, escaped.
+// The actions as one line for a command prompt (UTF-8), joined by " & "; in a batch file's
+// form (batch) each % is written twice. "" when no action has a command.
+std::string CommandOf(const Actions& actions, bool batch = false);
+// Carries the action out through the registry and file API; says what it changed, or why
+// it did not (UTF-8). *done says whether it was applied.
+std::string Apply(const Action& action, bool* done);
+// text (UTF-8) as one argument of a command line typed at a prompt: quoted, inner quotation
+// marks escaped, each %VARIABLE% written %"VARIABLE"% (left alone by the prompt, read back as
+// %VARIABLE% by the program), cmd's own characters escaped outside quotation marks.
 std::string PromptArgument(const std::string& text);
 
-// "reg add" of the registration's default value under classes: commandLine (ANSI) as
-// REG_EXPAND_SZ or REG_SZ, replacing what is there (/f); in the 32-bit registry view with
-// view32.
-std::string RegAddCommand(const char* classes, const std::string& commandLine, bool expandable,
-                          bool view32 = false);
+// ---- Texts --------------------------------------------------------------------------------
 
-// ---- Texts ------------------------------------------------------------------------------
-
-// printf into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// ANSI text (the system's code page: paths, registry values, the DLL's messages), and wide
-// text (UTF-16, as the logic's platform::WideChar holds it), as UTF-8; length bounds the
-// text when given.
+// ANSI text (the system's code page) and wide text (UTF-16) as UTF-8.
 std::string FromAnsi(const char* text);
 std::string FromAnsi(const char* text, std::size_t length);
 std::string FromWide(const char16_t* text);
-
-// The text of a Windows error code, without its line end, formatted with its inserts
-// ignored; each insert ("%1") is then replaced by subject (UTF-8), or by "it" without one.
+// The text of a Windows error code with its inserts ("%1") replaced by subject (UTF-8).
 std::string ErrorText(DWORD error, const std::string& subject = std::string());
-
-// text as one argument of a Windows command line (quoted, inner quotation marks and the
-// backslashes before them escaped), for the commands a fix gives.
-std::string CommandLineArgument(const std::string& text);
-
 // "FileVersion '3.10' (string table 040904e4)", or what is missing, in UTF-8.
 std::string DescribeFileVersion(const application::ProgramVersion& version);
-
-// Which length of a damaged version block is wrong, and by how much: "its root's length,
-// 65535 bytes, is more than the 1524 read"; or which number on the program file's path to
-// its version resource is: "its data entry ... points outside the program's sections".
+// Which number of a damaged version resource, or of the file's way to it, is wrong.
 std::string DescribeDamage(const application::ProgramVersion& version);
 
-// ---- Output -----------------------------------------------------------------------------
-
-// The checks, one line each and a fix line under each warn and FAIL, with its command on a
-// line of its own ("      > COMMAND"), in the ANSI code page (or as wide text on a
-// console); when a fix has a command, a first line says that the commands are for a
-// Windows command prompt.
-void PrintText(const Check* checks, std::size_t count);
-// The checks as one JSON document (UTF-8): the members check, status, found, fix and
-// command (a string, or null).
-void PrintJson(const Check* checks, std::size_t count);
+// The verdicts as text (the ANSI code page, or wide text on a console) under the banner
+// lines, or as one JSON array (UTF-8) of objects with the members check, status, found, fix
+// and command (a string or null).
+void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner, bool json);
+const char* StatusText(Status status);
+// The verdicts as a JSON array, texts as a JSON array of strings; written as UTF-8 bytes.
+std::string Json(const std::vector<Verdict>& verdicts);
+std::string Json(const std::vector<std::string>& texts);
+void WriteJson(const std::string& json);
 
 }  // namespace doctor

@@ -1,108 +1,26 @@
-// vexhost doctor: the DLL itself, and version resources as the DLL's version probe reads
-// them.
+// vexhost doctor: program files as their headers say, and version resources as the DLL's
+// version probe reads them.
 #include <cstring>
 
 #include "doctor.h"
-#include "generated/dll_exports.h"
 
 namespace doctor {
 namespace {
 
-// Error codes of a failed load that have a fix of their own.
-constexpr DWORD kModuleNotFound = ERROR_MOD_NOT_FOUND;
-constexpr DWORD kNotThisArchitecture = ERROR_BAD_EXE_FORMAT;
+// Offsets of the headers that tell a Windows program.
+constexpr std::size_t kHeaderBytes = 4096;
+constexpr std::size_t kNewHeaderOffset = 0x3C;  // e_lfanew of the MS-DOS header
+constexpr std::size_t kMachineOffset = 4;       // after "PE\0\0"
+constexpr std::size_t kCharacteristicsOffset = 22;
+constexpr std::uint16_t kMachineI386 = 0x014C;
+constexpr std::uint16_t kMachineAmd64 = 0x8664;
+constexpr std::uint16_t kFileIsDll = 0x2000;
 
-// Whether the DLL was named by a path (--dll), not by its name alone.
-bool NamedByPath(const char* name) { return std::strpbrk(name, "\\/:") != nullptr; }
-
-std::string FullPath(const char* name) {
-  char full[MAX_PATH] = {};
-  const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
-  return length > 0 && length < sizeof full ? std::string(full) : std::string(name);
-}
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  const std::string own = length > 0 && length < sizeof path ? path : "";
-  return own.substr(0, own.find_last_of('\\') + 1);
-}
-
-// A DLL of vexhost's kind beside vexhost.exe, other than the file notThis (a full path),
-// as a fix names it: " 'C:\...\VexilonDll.dll', beside vexhost.exe, is one." (UTF-8); ""
-// when there is none.
-std::string PackageDllBeside(const std::string& notThis) {
-  const std::string beside = OwnFolder() + "VexilonDll.dll";
-  bool library = false;
-  const ProgramKind kind = ReadProgramKind(beside.c_str(), &library);
-  if (!library || kind != (kIs64Bit ? ProgramKind::Windows64 : ProgramKind::Windows32) ||
-      _stricmp(beside.c_str(), notThis.c_str()) == 0) {
-    return std::string();
-  }
-  return " '" + FromAnsi(beside.c_str()) + "', beside vexhost.exe, is one.";
-}
-
-// What the file at path is, for a DLL that would not load: "a 64-bit DLL", "no Windows
-// program file at all", ...
-std::string DescribeKind(const char* path) {
-  bool library = false;
-  const ProgramKind kind = ReadProgramKind(path, &library);
-  const char* what = library ? "DLL" : "program";
-  switch (kind) {
-    case ProgramKind::Unreadable:
-      return "a file that cannot be read";
-    case ProgramKind::NotWindows:
-      return "no Windows DLL at all";
-    case ProgramKind::Windows32:
-      return Format("a 32-bit %s", what);
-    case ProgramKind::Windows64:
-      return Format("a 64-bit %s", what);
-    case ProgramKind::WindowsOther:
-      return Format("a %s for another processor", what);
-  }
-  return std::string();
-}
-
-// Says in check what was found of a DLL that would not load, and how to mend it.
-void ExplainLoadFailure(Check& check, const DllLoad& dll) {
-  const std::string file = FullPath(dll.name);
-  const std::string shown = FromAnsi(file.c_str());
-  const std::string package =
-      Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch);
-  const bool there = GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-  switch (dll.error) {
-    case kModuleNotFound:
-      if (!NamedByPath(dll.name)) {
-        const std::string folder = FromAnsi(OwnFolder().c_str());
-        check.found += ": no VexilonDll.dll in '" + folder +
-                       "' (vexhost's folder) nor on the system's search path";
-        check.fix = "Copy " + package + " into '" + folder +
-                    "', beside vexhost.exe, or give vexhost --dll and the full path of the "
-                    "VexilonDll.dll that the host loads.";
-      } else if (!there) {
-        check.found += ": there is no file at '" + shown + "'";
-        check.fix =
-            "Give --dll the full path of the VexilonDll.dll that the host loads: "
-            "nothing is at '" +
-            shown + "' (" + DescribeFolderOf(file.c_str()) + ")." + PackageDllBeside(file);
-      } else {
-        check.found += ": the file is there, but Windows cannot find a DLL that it imports";
-        check.fix =
-            "Replace '" + shown + "' by " + package + ", which imports only Windows' own DLLs.";
-      }
-      return;
-    case kNotThisArchitecture:
-      check.found += ": '" + shown + "' is " + DescribeKind(file.c_str()) + ", and vexhost, like " +
-                     "the host, is a " + kBits + " program";
-      check.fix = "Use " + package + ": this file is not one." + PackageDllBeside(file) +
-                  " A DLL of the other kind goes with the vexhost.exe of its own package and a "
-                  "host of its own kind.";
-      return;
-    default:
-      check.fix = "Replace '" + shown + "' by " + package + ": Windows refuses to load this file." +
-                  PackageDllBeside(file);
-      return;
-  }
+template <class Number>
+Number ReadAt(const unsigned char* bytes, std::size_t offset) {
+  Number value;
+  std::memcpy(&value, bytes + offset, sizeof value);
+  return value;
 }
 
 // Which number on the path from the PE headers to the version resource is wrong.
@@ -204,6 +122,36 @@ std::string DescribeBlockDamage(const application::BlockCheck& block) {
 
 }  // namespace
 
+ProgramKind ReadProgramKind(const char* path, bool* library) {
+  if (library != nullptr) *library = false;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ProgramKind::Unreadable;
+  unsigned char header[kHeaderBytes] = {};
+  DWORD read = 0;
+  const BOOL ok = ReadFile(file, header, sizeof header, &read, nullptr);
+  CloseHandle(file);
+  if (!ok) return ProgramKind::Unreadable;
+  if (read < kNewHeaderOffset + 4 || header[0] != 'M' || header[1] != 'Z') {
+    return ProgramKind::NotWindows;
+  }
+  const auto at = ReadAt<std::uint32_t>(header, kNewHeaderOffset);
+  if (at > read - kCharacteristicsOffset - 2) return ProgramKind::NotWindows;
+  if (header[at] == 'N' && header[at + 1] == 'E') return ProgramKind::Windows16;
+  if (std::memcmp(header + at, "PE\0\0", 4) != 0) return ProgramKind::NotWindows;
+  if (library != nullptr) {
+    *library = (ReadAt<std::uint16_t>(header, at + kCharacteristicsOffset) & kFileIsDll) != 0;
+  }
+  switch (ReadAt<std::uint16_t>(header, at + kMachineOffset)) {
+    case kMachineI386:
+      return ProgramKind::Windows32;
+    case kMachineAmd64:
+      return ProgramKind::Windows64;
+    default:
+      return ProgramKind::WindowsOther;
+  }
+}
+
 std::string DescribeDamage(const application::ProgramVersion& version) {
   return version.image.Sound() ? DescribeBlockDamage(version.block)
                                : DescribeImageDamage(version.image);
@@ -224,42 +172,6 @@ std::string DescribeFileVersion(const application::ProgramVersion& version) {
   const bool cut = version.textLength > std::strlen(version.text);
   return "FileVersion '" + FromAnsi(version.text) + (cut ? "..." : "") + "' (string table " +
          table + ")";
-}
-
-Check CheckDll(const Findings& findings) {
-  Check check("dll");
-  const DllLoad& dll = findings.dll;
-  if (dll.module == nullptr) {
-    check.status = Status::Fail;
-    check.found = "cannot load '" + FromAnsi(dll.name) + "' (" +
-                  ErrorText(dll.error, "'" + FromAnsi(FullPath(dll.name).c_str()) + "'") + ")";
-    ExplainLoadFailure(check, dll);
-    check.found += "; the checks that need the DLL are left out";
-    return check;
-  }
-
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(dll.module, path, sizeof path);
-  const std::string file = length > 0 && length < sizeof path ? path : dll.name;
-  check.found = "'" + FromAnsi(file.c_str()) +
-                "': " + DescribeFileVersion(application::ProbeVersion(file.c_str()));
-
-  std::string missing;
-  for (const char* name : kDllExports) {
-    if (GetProcAddress(dll.module, name) != nullptr) continue;
-    missing += missing.empty() ? name : std::string(", ") + name;
-  }
-  const unsigned total = sizeof kDllExports / sizeof kDllExports[0];
-  if (missing.empty()) {
-    check.found += Format(", all %u exports present", total);
-  } else {
-    check.status = Status::Fail;
-    check.found += ", exports missing: " + missing;
-    check.fix = "Replace '" + FromAnsi(file.c_str()) + "' by " +
-                Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch) +
-                ": this file is another DLL, or an old one.";
-  }
-  return check;
 }
 
 }  // namespace doctor

@@ -1,6 +1,7 @@
-// vexhost doctor: registrations as read, and the registration the fixes store.
+// vexhost doctor: the registration the fixes store, right for both kinds of host.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "doctor.h"
@@ -9,84 +10,48 @@ namespace doctor {
 namespace {
 
 using application::ProgramLocation;
-using application::RegistrationSource;
+using Basis = RegistrationProposal::Basis;
 
 // What every registration the fixes store ends with: the document's name, quoted, so that
 // the shell hands over a name with blanks as one argument.
 constexpr char kDocumentArgument[] = " \"%1\"";
-
 // Where an installer puts the program, under each program folder.
 constexpr char kInstalledProgram[] = "\\Vexilon\\Vexilon.exe";
-
-// The program folders, the 64-bit one first: on 64-bit Windows a 32-bit process sees
-// %ProgramFiles% as the 32-bit programs' folder and %ProgramW6432% as the 64-bit one.
+// The program folders, the 64-bit one first.
 constexpr const char* kProgramFolderVariables[] = {"ProgramW6432", "ProgramFiles",
                                                    "ProgramFiles(x86)"};
 
-// On 64-bit Windows, the variables that a 32-bit process sees as the 32-bit programs'
-// folders, and those that name the 64-bit ones in every process.
-struct FolderVariable {
-  const char* thirtyTwoBit;
-  const char* sixtyFourBit;
+// On 64-bit Windows, %ProgramFiles% and %CommonProgramFiles% name the 32-bit programs'
+// folders in a 32-bit host and the 64-bit ones in a 64-bit host; these names mean the same
+// folder in both: this kind's meaning first, then the other's.
+struct SharedName {
+  const char* either;
+  const char* thisKind;
+  const char* otherKind;
 };
-constexpr FolderVariable kWow64FolderVariables[] = {
-    {"%ProgramFiles%", "%ProgramW6432%"},
-    {"%CommonProgramFiles%", "%CommonProgramW6432%"},
+constexpr SharedName kSharedNames[] = {
+    {"%ProgramFiles%", kIs64Bit ? "%ProgramW6432%" : "%ProgramFiles(x86)%",
+     kIs64Bit ? "%ProgramFiles(x86)%" : "%ProgramW6432%"},
+    {"%CommonProgramFiles%", kIs64Bit ? "%CommonProgramW6432%" : "%CommonProgramFiles(x86)%",
+     kIs64Bit ? "%CommonProgramFiles(x86)%" : "%CommonProgramW6432%"},
 };
 
-bool Is32BitOn64BitWindows() {
-  BOOL wow64 = FALSE;
-  return !kIs64Bit && IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
-// Wine 8 does not show the user's classes in HKEY_CLASSES_ROOT; Windows does. Its ntdll
-// tells it apart.
-bool ClassesRootShowsUserClasses() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
-}
-
-std::string Variable(const char* name) {
-  char value[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
-// text with each %VARIABLE% of this process's environment replaced, as the DLL expands a
-// REG_EXPAND_SZ registration; "" when that fails.
-std::string Expanded(const std::string& text) {
-  const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-  if (needed == 0) return std::string();
-  std::string expanded(needed, '\0');
-  const DWORD written = ExpandEnvironmentStringsA(text.c_str(), &expanded[0], needed);
-  if (written == 0 || written > needed) return std::string();
-  expanded.resize(written - 1);
-  return expanded;
+std::string ReplacedNoCase(std::string text, const char* from, const char* to) {
+  const std::size_t length = std::strlen(from);
+  for (std::size_t at = 0; at + length <= text.size(); ++at) {
+    if (_strnicmp(text.c_str() + at, from, length) == 0) {
+      text.replace(at, length, to);
+      at += std::strlen(to) - 1;
+    }
+  }
+  return text;
 }
 
 // The registered value as the registry holds it, whatever its length (the DLL reads at
 // most 512 bytes of it); "" when it cannot be read.
-std::string WholeValue(RegistrationSource source) {
-  HKEY root = HKEY_CLASSES_ROOT;
-  const char* subKey = application::kRegistrationKey;
-  REGSAM access = KEY_READ;
-  switch (source) {
-    case RegistrationSource::ClassesRoot:
-      break;
-    case RegistrationSource::ClassesRoot64Bit:
-      access |= KEY_WOW64_64KEY;
-      break;
-    case RegistrationSource::MachineClasses:
-      root = HKEY_LOCAL_MACHINE;
-      subKey = application::kClassesSubKey;
-      break;
-    case RegistrationSource::UserClasses:
-      root = HKEY_CURRENT_USER;
-      subKey = application::kClassesSubKey;
-      break;
-  }
+std::string WholeValue(HKEY root, const char* subKey) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey, 0, access, &key) != ERROR_SUCCESS) return std::string();
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
   DWORD size = 0;
   std::string value;
   if (RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
@@ -101,10 +66,18 @@ std::string WholeValue(RegistrationSource source) {
   return value;
 }
 
-// The command line of a registration as the registry holds it, when it can be read.
-std::string CommandLineOf(const ProgramLocation& location) {
-  if (HasCommandLine(location)) return location.commandLine;
-  return HasValue(location) ? WholeValue(location.source) : std::string();
+// The command line in use as the registry holds it: the one HKEY_CLASSES_ROOT shows, else
+// the user's that it does not show.
+std::string CommandLineInUse(const Findings& f) {
+  using application::RegistrationStatus;
+  const bool seen = f.location.status != RegistrationStatus::NoKey;
+  const ProgramLocation& inUse = seen ? f.location : f.userClasses;
+  if (inUse.status == RegistrationStatus::NoKey || inUse.status == RegistrationStatus::Unreadable) {
+    return std::string();
+  }
+  if (inUse.status != RegistrationStatus::TooLong) return inUse.commandLine;
+  return seen ? WholeValue(HKEY_CLASSES_ROOT, application::kRegistrationKey)
+              : WholeValue(HKEY_CURRENT_USER, application::kClassesSubKey);
 }
 
 // The program path at the start of commandLine, as the DLL cuts it (after its last
@@ -121,19 +94,8 @@ std::string ProgramPathPart(const std::string& commandLine) {
   return path;
 }
 
-std::string ReplacedNoCase(std::string text, const char* from, const char* to) {
-  const std::size_t length = std::strlen(from);
-  for (std::size_t at = 0; at + length <= text.size(); ++at) {
-    if (_strnicmp(text.c_str() + at, from, length) == 0) {
-      text.replace(at, length, to);
-      at += std::strlen(to) - 1;
-    }
-  }
-  return text;
-}
-
 // A registration of pathPart, stored so that its variables are expanded.
-RegistrationProposal Proposal(RegistrationProposal::Basis basis, const std::string& pathPart) {
+RegistrationProposal Proposal(Basis basis, const std::string& pathPart) {
   RegistrationProposal proposal;
   proposal.basis = basis;
   proposal.commandLine = pathPart + kDocumentArgument;
@@ -144,30 +106,39 @@ RegistrationProposal Proposal(RegistrationProposal::Basis basis, const std::stri
 }
 
 // Whether the DLL can take the proposal's program path: stored and expanded, the command
-// line stays within what it reads.
+// line stays within what it reads, and the path within what Windows takes.
 bool Fits(const RegistrationProposal& proposal) {
   const std::size_t longest = application::kLongestExpandedCommandLine;
   const std::size_t expanded =
       proposal.expandable ? Expanded(proposal.commandLine).size() : proposal.commandLine.size();
-  return !proposal.path.empty() && proposal.commandLine.size() <= longest && expanded <= longest;
+  return !proposal.path.empty() && proposal.path.size() < MAX_PATH &&
+         proposal.commandLine.size() <= longest && expanded <= longest;
+}
+
+// The candidates, best first: the one in use (its folders named alike for both kinds of
+// host), through the other kind's folder, by its short path, where an installer puts it.
+std::vector<RegistrationProposal> Candidates(const Findings& f, const std::string& pathPart) {
+  std::vector<RegistrationProposal> candidates;
+  if (!pathPart.empty()) {
+    std::string thisKind = pathPart;
+    std::string otherKind = pathPart;
+    if (Is64BitWindows()) {
+      for (const SharedName& name : kSharedNames) {
+        thisKind = ReplacedNoCase(thisKind, name.either, name.thisKind);
+        otherKind = ReplacedNoCase(otherKind, name.either, name.otherKind);
+      }
+    }
+    candidates.push_back(Proposal(Basis::InUse, thisKind));
+    if (otherKind != thisKind) candidates.push_back(Proposal(Basis::OtherFolder, otherKind));
+  }
+  if (!f.shortPath.empty()) candidates.push_back(Proposal(Basis::ShortPath, f.shortPath));
+  const std::vector<std::string> installed = InstallationFolderPrograms();
+  std::transform(installed.begin(), installed.end(), std::back_inserter(candidates),
+                 [](const std::string& p) { return Proposal(Basis::InstallationFolder, p); });
+  return candidates;
 }
 
 }  // namespace
-
-bool HasKey(const ProgramLocation& location) {
-  return location.status != application::RegistrationStatus::NoKey;
-}
-bool HasValue(const ProgramLocation& location) {
-  return HasKey(location) && location.status != application::RegistrationStatus::Unreadable;
-}
-bool HasCommandLine(const ProgramLocation& location) {
-  return HasValue(location) && location.status != application::RegistrationStatus::TooLong;
-}
-
-bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
-  return a.status == b.status && a.type == b.type && a.valueBytes == b.valueBytes &&
-         std::strcmp(a.commandLine, b.commandLine) == 0;
-}
 
 std::vector<std::string> VariablesIn(const std::string& text) {
   std::vector<std::string> names;
@@ -184,8 +155,26 @@ std::vector<std::string> VariablesIn(const std::string& text) {
   return names;
 }
 
-bool IsVariableSet(const std::string& name) {
-  return GetEnvironmentVariableA(name.c_str(), nullptr, 0) > 0;
+std::string Variable(const char* name) {
+  char value[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+  return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+std::string Expanded(const std::string& text) {
+  const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+  if (needed == 0) return std::string();
+  std::string expanded(needed, '\0');
+  const DWORD written = ExpandEnvironmentStringsA(text.c_str(), &expanded[0], needed);
+  if (written == 0 || written > needed) return std::string();
+  expanded.resize(written - 1);
+  return expanded;
+}
+
+std::string Unslashed(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
 }
 
 std::string Unquoted(const std::string& commandLine) {
@@ -209,22 +198,10 @@ std::string DescribeFolderOf(const char* path) {
   const std::string shown = FromAnsi(folder.c_str());
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "the folder '" + shown + "' does not exist";
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return "'" + shown + "' is a file, not a folder";
+  }
   return "the folder '" + shown + "' holds no '" + FromAnsi(text.substr(slash + 1).c_str()) + "'";
-}
-
-bool RegistrationFromUser(const Findings& findings) {
-  const ProgramLocation& seen = findings.location;
-  if (!HasKey(seen) || !HasKey(findings.userClasses) ||
-      !SameRegistration(findings.userClasses, seen)) {
-    return false;
-  }
-  // Both halves hold the same: HKEY_CLASSES_ROOT shows the user's, where it shows them.
-  if (HasKey(findings.machineClasses) && SameRegistration(findings.machineClasses, seen)) {
-    return ClassesRootShowsUserClasses();
-  }
-  return true;
 }
 
 std::vector<std::string> InstallationFolderPrograms() {
@@ -241,77 +218,35 @@ std::vector<std::string> InstallationFolderPrograms() {
   return programs;
 }
 
-RegistrationProposal ProposeRegistration(const Findings& findings) {
-  using Basis = RegistrationProposal::Basis;
-  // The registration in use: the one HKEY_CLASSES_ROOT shows, else the user's that it
-  // does not show.
-  const ProgramLocation* inUse = HasKey(findings.location)      ? &findings.location
-                                 : HasKey(findings.userClasses) ? &findings.userClasses
-                                                                : nullptr;
-  const std::string pathPart =
-      inUse != nullptr ? ProgramPathPart(Unquoted(CommandLineOf(*inUse))) : std::string();
+std::string OtherKindPath(const ProgramLocation& location) {
+  if (!Is64BitWindows() || !location.Found() ||
+      location.type != platform::ValueType::ExpandableText) {
+    return std::string();
+  }
+  std::string other = location.commandLine;
+  for (const SharedName& name : kSharedNames) {
+    other = ReplacedNoCase(other, name.either, name.otherKind);
+  }
+  const std::string path = Expanded(ProgramPathPart(other));
+  return _stricmp(path.c_str(), location.path) != 0 ? path : std::string();
+}
 
-  RegistrationProposal chosen;
-  const auto choose = [&](const RegistrationProposal& proposal) {
-    if (chosen.basis == Basis::None && Fits(proposal) && proposal.reachesProgram) {
-      chosen = proposal;
-    }
-  };
-  if (!pathPart.empty()) {
-    choose(Proposal(Basis::InUse, pathPart));
-    if (Is32BitOn64BitWindows()) {
-      std::string sixtyFourBit = pathPart;
-      for (const FolderVariable& variable : kWow64FolderVariables) {
-        sixtyFourBit = ReplacedNoCase(sixtyFourBit, variable.thirtyTwoBit, variable.sixtyFourBit);
-      }
-      if (sixtyFourBit != pathPart) choose(Proposal(Basis::ProgramW6432, sixtyFourBit));
-    }
-  }
-  for (const std::string& program : InstallationFolderPrograms()) {
-    choose(Proposal(Basis::InstallationFolder, program));
-  }
+RegistrationProposal ProposeRegistration(const Findings& f) {
+  const std::string pathPart = ProgramPathPart(Unquoted(CommandLineInUse(f)));
+  const std::vector<RegistrationProposal> candidates = Candidates(f, pathPart);
+  const auto reaching = std::find_if(candidates.begin(), candidates.end(),
+                                     [](const auto& c) { return Fits(c) && c.reachesProgram; });
+  RegistrationProposal chosen = reaching != candidates.end() ? *reaching : RegistrationProposal{};
   // Leading nowhere, the registration in use with its form mended still mends the form;
   // not a path without a folder, which stays a path the DLL never takes.
   if (chosen.basis == Basis::None && !pathPart.empty()) {
-    const RegistrationProposal mended = Proposal(Basis::InUse, pathPart);
+    const RegistrationProposal mended = Candidates(f, pathPart).front();
     const bool folderless =
         !application::IsFullyQualifiedPath(mended.path.c_str()) && VariablesIn(mended.path).empty();
     if (Fits(mended) && !folderless) chosen = mended;
   }
-  if (chosen.basis == Basis::None) return chosen;
-
-  chosen.classes = RegistrationFromUser(findings) ? kUserClasses : kMachineClasses;
-  chosen.where = chosen.classes == kUserClasses
-                     ? std::string("in the user's classes (") + kUserClasses + ")"
-                     : std::string("in the machine's classes (") + kMachineClasses +
-                           "; at a command prompt run as administrator)";
-  chosen.command = RegAddCommand(chosen.classes, chosen.commandLine, chosen.expandable);
+  if (chosen.basis != Basis::None) chosen.classes = f.fromUser ? kUserClasses : kMachineClasses;
   return chosen;
-}
-
-std::string DescribeProposal(const RegistrationProposal& proposal) {
-  std::string text = Format("Register '%s'%s %s", FromAnsi(proposal.commandLine.c_str()).c_str(),
-                            proposal.expandable ? " as REG_EXPAND_SZ" : "", proposal.where.c_str());
-  const std::string path = FromAnsi(proposal.path.c_str());
-  switch (proposal.basis) {
-    case RegistrationProposal::Basis::None:
-      return std::string();
-    case RegistrationProposal::Basis::InUse:
-      break;
-    case RegistrationProposal::Basis::ProgramW6432:
-      text += Format(
-          ": %%ProgramW6432%% names '%s', where the program is, for 32-bit and 64-bit hosts "
-          "alike, while %%ProgramFiles%% names '%s' in a 32-bit host",
-          FromAnsi(Variable("ProgramW6432").c_str()).c_str(),
-          FromAnsi(Variable("ProgramFiles").c_str()).c_str());
-      break;
-    case RegistrationProposal::Basis::InstallationFolder:
-      text += ": the program file is there";
-      break;
-  }
-  if (proposal.reachesProgram) return text + ".";
-  return text + "; nothing is at '" + path +
-         "' yet either: install Vexilon there, or register the path where it is installed.";
 }
 
 }  // namespace doctor

@@ -1,4 +1,5 @@
 // vexhost doctor: texts in UTF-8, and the report as text or as JSON.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,18 +27,6 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
   std::string text(static_cast<std::size_t>(count), '\0');
   WideCharToMultiByte(codePage, 0, wide.data(), length, &text[0], count, nullptr, nullptr);
   return text;
-}
-
-const char* StatusText(Status status) {
-  switch (status) {
-    case Status::Ok:
-      return "ok";
-    case Status::Warn:
-      return "warn";
-    case Status::Fail:
-      return "FAIL";
-  }
-  return "?";
 }
 
 // A console shows wide text as it is; a pipe or a file receives the ANSI code page, as
@@ -73,6 +62,7 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
+constexpr int kStatusColumn = 11;  // "not checked"
 constexpr int kNameColumn = 15;
 
 // The text form's leads of a fix and of its command, and what it says first when a fix has
@@ -80,10 +70,61 @@ constexpr int kNameColumn = 15;
 constexpr char kFixLead[] = "      fix: ";
 constexpr char kCommandLead[] = "      > ";
 constexpr char kCommandsNote[] =
-    "The fixes' commands, after \"> \", are for a Windows command prompt (cmd.exe): paste each "
-    "as it stands.";
+    "doctor: the fixes' commands, after \"> \", are for a Windows command prompt (cmd.exe): paste "
+    "each as it stands; in a batch file (.cmd), write each % of them twice.";
+
+void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner) {
+  std::string report;
+  for (const std::string& line : banner) report += line + "\n";
+  const bool commands = std::any_of(verdicts.begin(), verdicts.end(),
+                                    [](const Verdict& v) { return !CommandOf(v.actions).empty(); });
+  if (commands) report += Format("%s\n", kCommandsNote);
+  int counts[4] = {};
+  for (const Verdict& v : verdicts) {
+    report += Format("%-*s %-*s %s\n", kStatusColumn, StatusText(v.status), kNameColumn, v.check,
+                     v.found.c_str());
+    if (v.status != Status::Ok) report += Format("%s%s\n", kFixLead, v.fix.c_str());
+    const std::string command = CommandOf(v.actions);
+    if (v.status != Status::Ok && !command.empty()) {
+      report += Format("%s%s\n", kCommandLead, command.c_str());
+    }
+    ++counts[static_cast<int>(v.status)];
+  }
+  report +=
+      Format("doctor: %u checks, %d ok, %d FAIL, %d warn, %d not checked\n",
+             static_cast<unsigned>(verdicts.size()), counts[0], counts[2], counts[1], counts[3]);
+  Write(report);
+}
 
 }  // namespace
+
+std::string Json(const std::vector<Verdict>& verdicts) {
+  std::string json = "[\n";
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    const Verdict& v = verdicts[i];
+    const std::string command = v.status != Status::Ok ? CommandOf(v.actions) : std::string();
+    json += Format(
+        "  {\"check\": %s, \"status\": %s, \"found\": %s, \"fix\": %s, \"command\": %s}%s\n",
+        JsonString(v.check).c_str(), JsonString(StatusText(v.status)).c_str(),
+        JsonString(v.found).c_str(), JsonString(v.fix).c_str(),
+        command.empty() ? "null" : JsonString(command).c_str(), i + 1 < verdicts.size() ? "," : "");
+  }
+  return json + "]";
+}
+
+std::string Json(const std::vector<std::string>& texts) {
+  std::string json = "[";
+  for (const std::string& text : texts) json += (json.size() > 1 ? ", " : "") + JsonString(text);
+  return json + "]";
+}
+
+void WriteJson(const std::string& json) {
+  // UTF-8 whatever the console or the code page: written as bytes.
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+namespace {}  // namespace
 
 std::string Format(const char* format, ...) {
   std::va_list arguments;
@@ -135,50 +176,18 @@ std::string ErrorText(DWORD error, const std::string& subject) {
                          : Format("error %lu, %s", error, message.c_str());
 }
 
-void PrintText(const Check* checks, std::size_t count) {
-  int failed = 0;
-  int warned = 0;
-  std::string report;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!checks[i].command.empty()) {
-      report = Format("%s\n", kCommandsNote);
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Check& check = checks[i];
-    report += Format("%-5s %-*s %s\n", StatusText(check.status), kNameColumn, check.name,
-                     check.found.c_str());
-    if (check.status != Status::Ok) report += Format("%s%s\n", kFixLead, check.fix.c_str());
-    if (check.status != Status::Ok && !check.command.empty()) {
-      report += Format("%s%s\n", kCommandLead, check.command.c_str());
-    }
-    failed += check.status == Status::Fail ? 1 : 0;
-    warned += check.status == Status::Warn ? 1 : 0;
-  }
-  if (failed == 0 && warned == 0) {
-    report += Format("doctor: %u checks, all ok\n", static_cast<unsigned>(count));
-  } else {
-    report += Format("doctor: %u checks, %d FAIL, %d warn\n", static_cast<unsigned>(count), failed,
-                     warned);
-  }
-  Write(report);
+const char* StatusText(Status status) {
+  constexpr const char* kTexts[] = {"ok", "warn", "FAIL", "not checked"};  // in Status's order
+  return kTexts[static_cast<int>(status)];
 }
 
-void PrintJson(const Check* checks, std::size_t count) {
-  std::string json = "[\n";
-  for (std::size_t i = 0; i < count; ++i) {
-    const Check& check = checks[i];
-    json +=
-        Format("  {\"check\": %s, \"status\": %s, \"found\": %s, \"fix\": %s, \"command\": %s}%s\n",
-               JsonString(check.name).c_str(), JsonString(StatusText(check.status)).c_str(),
-               JsonString(check.found).c_str(), JsonString(check.fix).c_str(),
-               check.command.empty() ? "null" : JsonString(check.command).c_str(),
-               i + 1 < count ? "," : "");
+void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner,
+           bool json) {
+  if (json) {
+    WriteJson(Json(verdicts));
+  } else {
+    PrintText(verdicts, banner);
   }
-  json += "]\n";
-  // UTF-8 whatever the console or the code page: written as bytes.
-  std::fwrite(json.data(), 1, json.size(), stdout);
 }
 
 }  // namespace doctor

@@ -37,16 +37,22 @@ const Command kCommands[] = {
      "needs to be installed; then it returns only once the box is dismissed.\n"
      "RunVexilon reports nothing; the exit code is 0.",
      RunLauncher},
-    {"doctor", "[--translate FILE.vxn] [--json]",
-     "Checks the installation step by step, the way the DLL works: the DLL itself (its\n"
-     "file, FileVersion and eight exports), the application's registration, its program\n"
-     "file and version, a running copy, the temporary directory and the font base; with\n"
-     "--translate, a real translation of FILE.vxn through the DLL. Prints one line per\n"
-     "check (ok, warn or FAIL, and what it found) and, for each warn and FAIL, the fix.\n"
-     "--json prints the same checks as one UTF-8 JSON document: an array of objects with\n"
-     "the members check, status, found, fix (empty when ok) and command (the fix's\n"
-     "command for a command prompt, or null). Exit 0 when no check FAILed, 1 when one\n"
-     "did, 3 when the DLL cannot be loaded (the checks that need no DLL are still made).",
+    {"doctor", "[--start] [--translate FILE.vxn] [--fix [--dry-run]] [--json]",
+     "Checks the installation step by step and says what the DLL will do at each: the DLL\n"
+     "(its file, FileVersion and eight exports), the application's registration, its\n"
+     "program file and version, a running copy, the program's start, the temporary\n"
+     "directory, the font base, and the loaded DLL's answers against vexhost's rules.\n"
+     "Prints one line per check (ok, warn, FAIL, or not checked where it cannot know)\n"
+     "with what it found and, for each that is not ok, the fix and its command for a\n"
+     "command prompt (in a batch file, write each % twice). A plain run changes nothing;\n"
+     "--start starts the program as the DLL does and ends it again; --translate also asks\n"
+     "the DLL to translate FILE.vxn. --fix applies every fix that has a command, through\n"
+     "the registry and file API, then checks again; --dry-run says what it would change.\n"
+     "--json prints one UTF-8 JSON document: an array of objects with the members check,\n"
+     "status, found, fix (empty when ok) and command (null when none); with --fix, an\n"
+     "object of the arrays before, fixes and after. Exit 0 when no check FAILed, 1 when\n"
+     "one did, 2 for wrong arguments, 3 when the DLL cannot be loaded (every check that\n"
+     "needs no DLL is still made).",
      nullptr, RunDoctor},
 };
 

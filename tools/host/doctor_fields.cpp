@@ -1,0 +1,477 @@
+// vexhost doctor: the fields that the rules' texts name, each one text made from the
+// findings (UTF-8), and Fill, which puts them in.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "application/launcher.h"
+#include "doctor.h"
+#include "generated/version.h"
+#include "numbers/two_decimals.h"
+#include "translation/transmission_file.h"
+#include "translation/version_gate.h"
+
+namespace doctor {
+namespace {
+
+using application::ProgramLocation;
+using application::RegistrationStatus;
+using temp_files::kLongestTempDirectory;
+using Text = std::string;
+using F = const Findings&;
+
+Text Quote(const Text& utf8) { return "'" + utf8 + "'"; }
+Text Number(std::size_t n) { return std::to_string(n); }
+Text OwnFolder(F f) {
+  return FromAnsi(f.dllFile.substr(0, f.dllFile.find_last_of('\\') + 1).c_str());
+}
+
+const char* TypeName(DWORD type) {
+  // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
+  constexpr const char* kNames[] = {"REG_NONE",
+                                    "REG_SZ",
+                                    "REG_EXPAND_SZ",
+                                    "REG_BINARY",
+                                    "REG_DWORD",
+                                    "REG_DWORD_BIG_ENDIAN",
+                                    "REG_LINK",
+                                    "REG_MULTI_SZ",
+                                    "REG_RESOURCE_LIST",
+                                    "REG_FULL_RESOURCE_DESCRIPTOR",
+                                    "REG_RESOURCE_REQUIREMENTS_LIST",
+                                    "REG_QWORD"};
+  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "non-text";
+}
+
+// The value as found: "REG_SZ 'text' (43 characters)", or its size when it is not read.
+Text DescribeValue(F f, const ProgramLocation& l) {
+  const Text type = l.type == platform::ValueType::Other && &l == &f.location ? TypeName(f.rawType)
+                    : l.type == platform::ValueType::Text                     ? "REG_SZ"
+                    : l.type == platform::ValueType::ExpandableText           ? "REG_EXPAND_SZ"
+                                                                              : "non-text";
+  const Text expands =
+      l.type == platform::ValueType::ExpandableText ? ", which the DLL expands" : "";
+  if (l.status == RegistrationStatus::TooLong) {
+    return type + " of " + Number(l.valueBytes) + " bytes" + expands;
+  }
+  return type + " " + Quote(FromAnsi(l.commandLine)) + " (" + Number(std::strlen(l.commandLine)) +
+         " characters)" + expands;
+}
+
+Text Source(F f) {
+  const bool hides = f.fromUser && f.machineClasses.status != RegistrationStatus::NoKey &&
+                     std::strcmp(f.machineClasses.commandLine, f.userClasses.commandLine) != 0;
+  return std::string("HKEY_CLASSES_ROOT\\") + application::kRegistrationKey + ", from the " +
+         (f.fromUser ? "user's classes (" + Text(kUserClasses) + ")"
+                     : "machine's classes (" + Text(kMachineClasses) + ")") +
+         (hides ? ", which hide the machine's" : "");
+}
+
+Text InstallationPlaces() {
+  Text places;
+  for (const std::string& program : InstallationFolderPrograms()) {
+    places += (places.empty() ? "'" : ", '") + FromAnsi(program.c_str()) + "'";
+  }
+  return places.empty() ? "any program folder" : places;
+}
+
+Text InstallLead() {
+  return "Install Vexilon, whose installer registers it; no program file is at " +
+         InstallationPlaces() + ".";
+}
+
+// The proposal as a fix says it: "Register '...' as REG_EXPAND_SZ in the machine's classes
+// (...): ...".
+Text DescribeProposal(F f) {
+  const RegistrationProposal& p = f.proposal;
+  if (p.basis == RegistrationProposal::Basis::None) return InstallLead();
+  Text text = "Register '" + FromAnsi(p.commandLine.c_str()) + "'" +
+              (p.expandable ? " as REG_EXPAND_SZ" : "") +
+              (p.classes == kUserClasses ? " in the user's classes (" + Text(kUserClasses) + ")"
+                                         : " in the machine's classes (" + Text(kMachineClasses) +
+                                               "; at a command prompt run as administrator)");
+  using Basis = RegistrationProposal::Basis;
+  if (p.basis == Basis::OtherFolder || (p.basis == Basis::InUse && Is64BitWindows() &&
+                                        p.commandLine.find("%Program") != Text::npos)) {
+    text +=
+        ": it names the program's folder alike for 32-bit and 64-bit hosts, where "
+        "%ProgramFiles% names 'C:\\Program Files (x86)' in a 32-bit host";
+  } else if (p.basis == Basis::ShortPath) {
+    text += ": the program file's short path, " + Number(p.path.size()) + " characters long";
+  } else if (p.basis == Basis::InstallationFolder) {
+    text += ": the program file is there";
+  }
+  if (p.reachesProgram) return text + ".";
+  return text + "; nothing is at '" + FromAnsi(p.path.c_str()) +
+         "' yet either: install Vexilon there, or register the path where it is installed.";
+}
+
+Text Reaching(F f, const Text& otherwise) {
+  return f.proposal.reachesProgram ? DescribeProposal(f) : otherwise;
+}
+
+// Why the DLL takes no path from a value that is there.
+Text TooLong(F f) {
+  if (f.location.status == RegistrationStatus::TooLong) {
+    return Format(
+        "at %u bytes the value does not fit, with its terminator, in the %u bytes the DLL reads "
+        "(a command line of at most %u characters)",
+        static_cast<unsigned>(f.location.valueBytes),
+        static_cast<unsigned>(application::kProgramPathCapacity),
+        static_cast<unsigned>(application::kLongestExpandedCommandLine));
+  }
+  const DWORD needed = ExpandEnvironmentStringsA(f.location.commandLine, nullptr, 0);
+  if (needed == 0) return "the DLL cannot expand it";
+  return Format("expanded, it is %u characters, more than the %u the DLL takes",
+                static_cast<unsigned>(needed - 1),
+                static_cast<unsigned>(application::kLongestExpandedCommandLine));
+}
+
+Text FolderlessPath(F f) {
+  char path[application::kProgramPathCapacity] = {};
+  Unquoted(f.location.expanded).copy(path, sizeof path - 1);
+  application::TrimAfterExe(path);
+  return FromAnsi(path);
+}
+
+Text ProgramKindText(ProgramKind kind, bool library) {
+  const char* what = library ? "DLL" : "Windows program";
+  switch (kind) {
+    case ProgramKind::Unreadable:
+      return "a file that cannot be read";
+    case ProgramKind::NotWindows:
+      return "a file";
+    case ProgramKind::Windows16:
+      return "a 16-bit Windows program";
+    case ProgramKind::Windows32:
+      return Text("a 32-bit ") + what;
+    case ProgramKind::Windows64:
+      return Text("a 64-bit ") + what;
+    case ProgramKind::WindowsOther:
+      return Text("a ") + what + " for another processor";
+  }
+  return Text();
+}
+
+Text TwoDecimals(numbers::Binary32 version) {
+  char text[numbers::kTwoDecimalsCapacity];
+  numbers::WriteTwoDecimals(version, text);
+  return text;
+}
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+Text WhyItEnds(F f) {
+  const Text program = FromAnsi(f.location.path);
+  return Format(
+             "Start '%s' by hand to see why it ends at once: at a command prompt, start \"\" "
+             "/wait %s, then echo %%errorlevel%% gives its exit code (%lu here).",
+             program.c_str(), PromptArgument(program).c_str(), f.start ? f.start->exitCode : 0UL) +
+         (UnderWine() ? " Under Wine, a program that ends before its window shows often has no "
+                        "graphics driver to make the window with."
+                      : "");
+}
+
+Text TempWhole(F f) {
+  const Text limits = Format(
+      " characters, at most %u for temporary files), longer than the %u "
+      "characters of a path",
+      static_cast<unsigned>(kLongestTempDirectory), MAX_PATH - 1);
+  if (!f.tempWhole.empty()) {
+    return "GetTempPathW gives '" + f.tempWhole + "' (" + Number(f.tempWhole.size()) + limits;
+  }
+  if (f.tempVariable[0] == '\0') {
+    return "GetTempPathW gives no temporary directory, and neither TMP nor TEMP is set";
+  }
+  return "GetTempPathW gives no temporary directory: " + Text(f.tempVariable) + " is '" +
+         f.tempRaw + "' (" + Number(f.tempRaw.size()) + limits;
+}
+
+Text TempFound(F f) {
+  const Text shown = FromAnsi(f.tempDirectory);
+  const Text lengths = Format(" (%u characters, at most %u for temporary files)",
+                              static_cast<unsigned>(std::strlen(f.tempDirectory)),
+                              static_cast<unsigned>(kLongestTempDirectory));
+  if (f.tempSource.spelling == temp_files::TempDirectorySpelling::ShortForm) {
+    return "the ANSI code page cannot spell the directory, '" + FromWide(f.tempSource.wide) +
+           "', so the DLL takes its short form, '" + shown + "'" + lengths;
+  }
+  return "GetTempPathA gives '" + shown + "'" + lengths;
+}
+
+Text TempAnswer(F f) {
+  translation::Field message;
+  translation::ComposeNotReadyMessage(f.readiness, f.tempDirectory, message);
+  return FromAnsi(message);
+}
+
+Text Share(F f) {
+  const Text directory = f.tempDirectory;
+  const std::size_t server = directory.find('\\', 2);
+  const std::size_t share = server == Text::npos ? Text::npos : directory.find('\\', server + 1);
+  return FromAnsi(directory.substr(0, share).c_str());
+}
+
+Text SetTemp(F f) {
+  if (f.usableFolder.empty()) {
+    return Format(
+        "Set TMP and TEMP to a folder of the user's that exists, of at most %u characters with "
+        "its trailing backslash, and that the ANSI code page can spell.",
+        static_cast<unsigned>(kLongestTempDirectory));
+  }
+  return "Set the user's TMP and TEMP to '" + FromAnsi(f.usableFolder.c_str()) +
+         "', a folder that exists and that the DLL can name (" + Number(f.usableFolder.size() + 1) +
+         " characters with its backslash); the programs started after the user signs in again "
+         "take it.";
+}
+
+Text FontFound(F f) {
+  return Quote(FromAnsi(f.settingsFile.c_str())) + ": \"" + services::kFontBaseKey + "\" in [" +
+         services::kFontBaseSection + "] is '" + FromAnsi(f.fontBaseSetting.text) +
+         "'; the DLL returns " + std::to_string(f.fontBaseSetting.value);
+}
+
+Text Comparisons(F f, bool same, const char* separator) {
+  Text text;
+  for (const Comparison& c : f.comparisons) {
+    if (c.same != same) continue;
+    if (!text.empty()) text += separator;
+    text += same ? c.call + " " + c.rules
+                 : c.call + " gives " + c.dll + " in the DLL, " + c.rules + " by vexhost's rules";
+  }
+  return text;
+}
+
+Text NotCompared(F f) {
+  Text missing;
+  const std::pair<bool, const char*> exports[] = {
+      {f.getPath == nullptr, "GetVexilonPath"},
+      {f.fontBase == nullptr, "GetBaseVexilonFontNumberForMicroStation"},
+      {f.atof == nullptr, "vxAtoF"}};
+  for (const auto& [lacking, name] : exports) {
+    if (lacking) missing += (missing.empty() ? "" : ", ") + Text(name);
+  }
+  return missing.empty() ? Text() : "; not compared, the DLL has no " + missing;
+}
+
+Text Translated(F f) {
+  const TranslationRequest& r = *f.translation;
+  const bool exists =
+      r.FileOut[0] != '\0' && GetFileAttributesA(r.FileOut) != INVALID_FILE_ATTRIBUTES;
+  return Format("'%s' in %.2f s: Result %d, FileOut '%s'%s, ErrorMessage '%s', HasError %d",
+                FromAnsi(f.options.document).c_str(), f.translationSeconds, f.translationResult,
+                FromAnsi(r.FileOut).c_str(),
+                r.FileOut[0] == '\0' ? ""
+                : exists             ? " (it exists)"
+                                     : " (no such file)",
+                FromAnsi(r.ErrorMessage).c_str(), r.HasError) +
+         (f.start ? "; started as the DLL starts it, '" + FromAnsi(f.location.path) + "' " +
+                        DescribeStartProbe(*f.start)
+                  : Text());
+}
+
+Text TimeOutFix(F f) {
+  const Text program = FromAnsi(f.location.path);
+  if (f.start && (f.start->outcome == StartProbe::Outcome::Exits ||
+                  f.start->outcome == StartProbe::Outcome::NotStarted)) {
+    return "The translation ran out of time because '" + program + "' " +
+           DescribeStartProbe(*f.start) + ": it never read the transmission file. " + WhyItEnds(f);
+  }
+  const Text name = program.substr(program.find_last_of('\\') + 1);
+  return Format(
+      "Vexilon did not answer: the DLL waited %.1f s for \"Yes\". '%s' %s. Look whether it "
+      "still runs while a translation waits (tasklist /FI \"IMAGENAME eq %s\"), and whether it "
+      "writes its answer into the transmission file, the \"%s\" file in '%s' named on its "
+      "command line, which the DLL deletes when the wait ends.",
+      f.translationSeconds, program.c_str(),
+      f.start ? DescribeStartProbe(*f.start).c_str() : "was not started on its own", name.c_str(),
+      platform::kTempFilePrefix, FromAnsi(f.tempDirectory).c_str());
+}
+
+struct Field {
+  const char* name;
+  // cppcheck-suppress unusedStructMember ; read through the iterator Fill finds
+  Text (*text)(F f);
+};
+
+// clang-format off
+const Field kFields[] = {
+    // The DLL
+    {"dll name", [](F f) { return FromAnsi(f.dll->name); }},
+    {"dll file", [](F f) { return FromAnsi(f.dllFile.c_str()); }},
+    {"dll folder", [](F f) { return DescribeFolderOf(f.dllFile.c_str()); }},
+    {"own folder", OwnFolder},
+    {"load error", [](F f) { return ErrorText(f.dll->error, Quote(FromAnsi(f.dllFile.c_str()))); }},
+    {"dll kind", [](F f) {
+       return f.dllKind == ProgramKind::NotWindows ? Text("no Windows DLL at all")
+                                                   : ProgramKindText(f.dllKind, f.dllIsLibrary);
+     }},
+    {"dll version", [](F f) { return DescribeFileVersion(f.dllVersion); }},
+    {"missing exports", [](F f) { return f.missingExports; }},
+    {"export count", [](F) { return Number(8); }},
+    {"beside", [](F f) {
+       return f.dllBeside.empty() ? Text()
+                                  : " '" + FromAnsi(f.dllBeside.c_str()) + "', beside vexhost.exe, is one.";
+     }},
+    {"dll package", [](F) {
+       return Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch);
+     }},
+    {"bits", [](F) { return Text(kBits); }},
+    {"other bits", [](F) { return Text(kIs64Bit ? "32-bit" : "64-bit"); }},
+    // The registration
+    {"classes key", [](F) { return "HKEY_CLASSES_ROOT\\" + Text(application::kRegistrationKey); }},
+    {"user classes", [](F) { return Text(kUserClasses); }},
+    {"user value", [](F f) {
+       return f.userClasses.status == RegistrationStatus::Unreadable
+                  ? Text("without a value") : DescribeValue(f, f.userClasses);
+     }},
+    {"source", Source},
+    {"value", [](F f) { return DescribeValue(f, f.location); }},
+    {"found path", [](F f) {
+       const bool shortForm = f.location.spelling == application::PathSpelling::ShortForm;
+       return Source(f) + "; " + DescribeValue(f, f.location) + "; GetVexilonPath gives " +
+              Quote(FromAnsi(f.location.path)) +
+              (shortForm ? ", the short path of " + Quote(FromWide(f.location.widePath)) +
+                               ", which the ANSI code page cannot spell"
+                         : Text());
+     }},
+    {"wide path", [](F f) { return FromWide(f.location.widePath); }},
+    {"views", [](F f) {
+       return f.compareViews ? Text("; 64-bit Windows: the 32-bit view that the DLL reads sees "
+                                    "the same as the 64-bit view") : Text();
+     }},
+    {"view64", [](F f) { return FromAnsi(f.view64.commandLine); }},
+    {"raw type", [](F f) { return Text(TypeName(f.rawType)); }},
+    {"too long", TooLong},
+    {"not installed", [](F) { return Text(translation::kNotInstalledMessage); }},
+    {"mend", DescribeProposal},
+    {"register", [](F f) { return Reaching(f, InstallLead()); }},
+    {"folderless", FolderlessPath},
+    {"folderless fix", [](F f) {
+       return Reaching(f, "Register in place of " + Quote(FolderlessPath(f)) +
+                              " the full path of the program file where Vexilon is installed, "
+                              "beginning with its drive letter, a colon and a backslash, or with "
+                              "the two backslashes of a share, and followed by \"%1\" in "
+                              "quotation marks; no program file is at " + InstallationPlaces() +
+                              " to register.");
+     }},
+    {"variables", [](F f) { return FromAnsi(f.variables.c_str()); }},
+    {"unset variables", [](F f) { return FromAnsi(f.unsetVariables.c_str()); }},
+    {"register or set", [](F f) {
+       return Reaching(f, "Set it for the user, or register the program file's full path in "
+                          "its place.");
+     }},
+    {"other path", [](F f) { return FromAnsi(f.otherKindPath.c_str()); }},
+    // The program
+    {"path", [](F f) { return FromAnsi(f.location.path); }},
+    {"path length", [](F f) { return Number(std::strlen(f.location.path)); }},
+    {"longest path", [](F) { return Number(MAX_PATH - 1); }},
+    {"refusal", [](F f) { return FromAnsi(f.refusal); }},
+    {"short path fix", [](F f) {
+       return Reaching(f, "Install Vexilon in a folder whose path, with the program's name, has "
+                          "at most 259 characters.");
+     }},
+    {"nothing fix", [](F f) {
+       return Reaching(f, "Install Vexilon so that its program file is '" +
+                              FromAnsi(f.location.path) + "', or register the path of its "
+                              "program file where it is installed: " +
+                              DescribeFolderOf(f.location.path) + ".");
+     }},
+    {"folder fix", [](F f) {
+       return Reaching(f, "Register the path of the program file itself, not of the folder '" +
+                              FromAnsi(f.location.path) + "', or install Vexilon so that its "
+                              "program file is there.");
+     }},
+    {"program kind", [](F f) { return ProgramKindText(f.programKind, f.programIsLibrary); }},
+    {"damage", [](F f) { return DescribeDamage(f.version); }},
+    {"file version", [](F f) { return DescribeFileVersion(f.version); }},
+    {"version read", [](F f) { return TwoDecimals(f.version.version); }},
+    {"version text", [](F f) { return FromAnsi(f.version.text); }},
+    {"gate", [](F) {
+       return TwoDecimals(numbers::Narrow(translation::kLastVersionUnableToTranslate));
+     }},
+    {"windows bits", [](F) { return Text(Is64BitWindows() ? "64-bit" : "32-bit"); }},
+    {"runs here", [](F) {
+       return Text(Is64BitWindows() ? "32-bit and 64-bit programs" : "32-bit programs only");
+     }},
+    {"start failed", [](F) { return Text(translation::kStartFailedMessage); }},
+    // A running copy, the start
+    {"main class", [](F) { return Text(application::kMainWindowClass); }},
+    {"process", [](F f) { return Number(f.windowProcess); }},
+    {"image", [](F f) { return f.windowImage.empty() ? Text() : ", " + Quote(f.windowImage); }},
+    {"box", [](F) { return Text(application::kNotInstalledText); }},
+    {"start probe", [](F f) { return f.start ? DescribeStartProbe(*f.start) : Text(); }},
+    {"start error", [](F f) { return f.start ? ErrorText(f.start->error, "it") : Text(); }},
+    {"why it ends", WhyItEnds},
+    // The temporary directory
+    {"temp variable", [](F f) { return Text(f.tempVariable); }},
+    {"temp raw", [](F f) { return f.tempRaw; }},
+    {"temp directory", [](F f) { return FromAnsi(f.tempDirectory); }},
+    {"temp folder", [](F f) { return FromAnsi(Unslashed(f.tempDirectory).c_str()); }},
+    {"temp wide", [](F f) { return FromWide(f.tempSource.wide); }},
+    {"temp whole", TempWhole},
+    {"temp found", TempFound},
+    {"temp length", [](F f) { return Number(std::strlen(f.tempDirectory)); }},
+    {"temp limit", [](F) { return Number(kLongestTempDirectory); }},
+    {"temp answer", TempAnswer},
+    {"share", Share},
+    {"trial error", [](F f) { return ErrorText(f.trialError, Quote(FromAnsi(f.tempDirectory))); }},
+    {"trial name", [](F f) { return FromAnsi(f.trialName.c_str()); }},
+    {"set temp", SetTemp},
+    // The font base
+    {"ini", [](F f) { return FromAnsi(f.settingsFile.c_str()); }},
+    {"font default", [](F) { return Text(services::kFontBaseDefault); }},
+    {"font value", [](F f) { return std::to_string(f.fontBaseSetting.value); }},
+    {"font key", [](F) { return Text(services::kFontBaseKey); }},
+    {"font section", [](F) { return Text(services::kFontBaseSection); }},
+    {"font text", [](F f) { return FromAnsi(f.fontBaseSetting.text); }},
+    {"font found", FontFound},
+    {"font hex", [](F f) {
+       return std::to_string(std::strtoul(f.fontBaseSetting.text + 2, nullptr, 16));
+     }},
+    // The cross-check
+    {"differences", [](F f) { return Comparisons(f, false, "; "); }},
+    {"alike", [](F f) {
+       const Text alike = Comparisons(f, true, ", ");
+       return alike.empty() ? alike : "; alike: " + alike;
+     }},
+    {"alike list", [](F f) { return Comparisons(f, true, ", "); }},
+    {"not compared", NotCompared},
+    {"own version", [](F) { return Text(VX_FILE_VERSION_TEXT); }},
+    // The translation
+    {"translated", Translated},
+    {"document", [](F f) { return FromAnsi(f.options.document); }},
+    {"file out", [](F f) { return FromAnsi(f.translation->FileOut); }},
+    {"why no yes", [](F) {
+       return Format("the DLL read \"Transmission Complete\" %u times, %u ms apart, and never "
+                     "read \"Yes\" (as written: \"yes\" is not \"Yes\")",
+                     static_cast<unsigned>(translation::kPollLimit),
+                     static_cast<unsigned>(translation::kPollPauseMilliseconds));
+     }},
+    {"time out fix", TimeOutFix},
+};
+// clang-format on
+
+}  // namespace
+
+std::string Fill(const char* text, const Findings& f) {
+  Text filled;
+  for (const char* at = text; *at != '\0';) {
+    const char* close = *at == '{' ? std::strchr(at, '}') : nullptr;
+    if (close == nullptr) {
+      filled += *at++;
+      continue;
+    }
+    const Text name(at + 1, close);
+    const auto field = std::find_if(std::begin(kFields), std::end(kFields),
+                                    [&](const Field& candidate) { return name == candidate.name; });
+    filled += field != std::end(kFields) ? field->text(f) : "{?" + name + "}";
+    at = close + 1;
+  }
+  return filled;
+}
+
+}  // namespace doctor

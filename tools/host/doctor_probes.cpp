@@ -1,0 +1,420 @@
+// vexhost doctor: the probes. Each asks the logic what the DLL finds at one step, or reads
+// what the logic has no reader for, and fills its part of Findings; none judges.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "application/launcher.h"
+#include "doctor.h"
+#include "generated/dll_exports.h"
+#include "generated/version.h"
+#include "numbers/parse.h"
+#include "temp_files/temp_file.h"
+#include "translation/transmission_file.h"
+#include "translation/version_gate.h"
+
+namespace doctor {
+namespace {
+
+using application::ProgramLocation;
+using application::RegistrationSource;
+
+// The longest environment variable's value.
+constexpr DWORD kLongestVariable = 32767;
+
+template <class Pointer>
+Pointer Lookup(HMODULE module, const char* name) {
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string FullPath(const char* name) {
+  char full[MAX_PATH] = {};
+  const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full) : std::string(name);
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  const std::string own = length > 0 && length < sizeof path ? path : "";
+  return own.substr(0, own.find_last_of('\\') + 1);
+}
+
+void ProbeDll(Findings& f) {
+  const HMODULE module = f.dll->module;
+  char path[MAX_PATH] = {};
+  const DWORD length = module != nullptr ? GetModuleFileNameA(module, path, sizeof path) : 0;
+  const bool byName = std::strpbrk(f.dll->name, "\\/:") == nullptr;
+  f.dllNamedByPath = !byName;
+  f.dllFile = length > 0 && length < sizeof path ? std::string(path)
+              : byName                           ? OwnFolder() + f.dll->name
+                                                 : FullPath(f.dll->name);
+  f.dllAttributes = GetFileAttributesA(f.dllFile.c_str());
+  f.dllKind = ReadProgramKind(f.dllFile.c_str(), &f.dllIsLibrary);
+  const std::string beside = OwnFolder() + "VexilonDll.dll";
+  bool library = false;
+  if (ReadProgramKind(beside.c_str(), &library) ==
+          (kIs64Bit ? ProgramKind::Windows64 : ProgramKind::Windows32) &&
+      library && _stricmp(beside.c_str(), f.dllFile.c_str()) != 0) {
+    f.dllBeside = beside;
+  }
+  if (module == nullptr) return;
+  f.dllVersion = application::ProbeVersion(f.dllFile.c_str());
+  for (const char* name : kDllExports) {
+    if (GetProcAddress(module, name) != nullptr) continue;
+    f.missingExports += (f.missingExports.empty() ? "" : ", ") + std::string(name);
+  }
+  f.getPath = Lookup<PFN_GetVexilonPath>(module, "GetVexilonPath");
+  f.atof = Lookup<PFN_vxAtoF>(module, "vxAtoF");
+  f.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
+      module, "GetBaseVexilonFontNumberForMicroStation");
+  f.translate = Lookup<PFN_GetVexilonTranslation>(module, "GetVexilonTranslation");
+}
+
+bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
+  return a.status == b.status && a.type == b.type && a.valueBytes == b.valueBytes &&
+         std::strcmp(a.commandLine, b.commandLine) == 0;
+}
+
+// Wine 8 does not show the user's classes in HKEY_CLASSES_ROOT; Windows does.
+bool ClassesRootShowsUserClasses() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
+DWORD RegistryTypeOf(const char* subKey, HKEY root) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return REG_NONE;
+  DWORD type = REG_NONE;
+  RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, nullptr);
+  RegCloseKey(key);
+  return type;
+}
+
+void ProbeRegistration(Findings& f) {
+  f.location = application::LocateProgram();
+  f.machineClasses = application::LocateProgram(RegistrationSource::MachineClasses);
+  f.userClasses = application::LocateProgram(RegistrationSource::UserClasses);
+  f.compareViews = !kIs64Bit && Is64BitWindows();
+  if (f.compareViews) f.view64 = application::LocateProgram(RegistrationSource::ClassesRoot64Bit);
+  const bool seen = f.location.status != application::RegistrationStatus::NoKey;
+  const bool user = f.userClasses.status != application::RegistrationStatus::NoKey;
+  const bool machineAlike = f.machineClasses.status != application::RegistrationStatus::NoKey &&
+                            SameRegistration(f.machineClasses, f.location);
+  f.fromUser = seen && user && SameRegistration(f.userClasses, f.location) &&
+               (!machineAlike || ClassesRootShowsUserClasses());
+  f.rawType = seen ? RegistryTypeOf(application::kRegistrationKey, HKEY_CLASSES_ROOT)
+                   : RegistryTypeOf(application::kClassesSubKey, HKEY_CURRENT_USER);
+  if (f.location.Found()) {
+    for (const std::string& name : VariablesIn(f.location.path)) {
+      f.variables += (f.variables.empty() ? "%" : ", %") + name + "%";
+      if (Variable(name.c_str()).empty()) {
+        f.unsetVariables += (f.unsetVariables.empty() ? "%" : ", %") + name + "%";
+      }
+    }
+    f.otherKindPath = OtherKindPath(f.location);
+    f.otherKindReaches = !f.otherKindPath.empty() && IsFile(f.otherKindPath.c_str());
+  }
+}
+
+// The short form of a path too long for the ANSI functions, "" when there is none of at
+// most MAX_PATH - 1 characters.
+std::string ShortFormOfLongPath(const char* path) {
+  const int count = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (count <= 0) return std::string();
+  std::wstring wide(L"\\\\?\\");
+  wide.resize(4 + static_cast<std::size_t>(count));
+  MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[4], count);
+  std::vector<wchar_t> shortForm(kLongestVariable);
+  const DWORD length =
+      GetShortPathNameW(wide.c_str(), shortForm.data(), static_cast<DWORD>(shortForm.size()));
+  if (length <= 4 || length >= shortForm.size()) return std::string();
+  char ansi[MAX_PATH] = {};
+  const std::uint32_t spelt = platform::SpellInAnsi(
+      reinterpret_cast<const platform::WideChar*>(shortForm.data() + 4), ansi, sizeof ansi);
+  return spelt != 0 ? std::string(ansi) : std::string();
+}
+
+void ProbeProgram(Findings& f) {
+  if (!f.location.Found()) return;
+  const char* path = f.location.path;
+  translation::Refusal refusal{translation::Refusal::Reason::NoAccess, application::kNoVersion,
+                               path};
+  if (!f.location.NamesProgram()) {  // by the DLL's rule, nothing is looked for by it
+    f.atPath = Findings::AtPath::Unspellable;
+    translation::ComposeRefusal(refusal, f.refusal);
+    return;
+  }
+  const DWORD attributes = GetFileAttributesA(path);
+  f.atPath = !application::IsFullyQualifiedPath(path)  ? Findings::AtPath::NotFull
+             : std::strlen(path) >= MAX_PATH           ? Findings::AtPath::TooLong
+             : attributes == INVALID_FILE_ATTRIBUTES   ? Findings::AtPath::Nothing
+             : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Findings::AtPath::Folder
+                                                       : Findings::AtPath::File;
+  if (f.atPath == Findings::AtPath::TooLong) f.shortPath = ShortFormOfLongPath(path);
+  if (f.atPath == Findings::AtPath::File)
+    f.programKind = ReadProgramKind(path, &f.programIsLibrary);
+  // What a translation does with it, by the DLL's own steps.
+  f.version = application::ProbeVersion(path);
+  f.asked = translation::MayTranslate(f.version.version, path, &refusal);
+  if (!f.asked) translation::ComposeRefusal(refusal, f.refusal);
+}
+
+void ProbeRunningCopy(Findings& f) {
+  const application::RunningCopy copy = application::FindRunningCopy();
+  f.window = static_cast<HWND>(copy.window);
+  f.answers = copy.answers;
+  if (f.window == nullptr) return;
+  GetWindowThreadProcessId(f.window, &f.windowProcess);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, f.windowProcess);
+  if (process != nullptr) {
+    char image[MAX_PATH] = {};
+    DWORD length = sizeof image;
+    if (QueryFullProcessImageNameA(process, 0, image, &length)) f.windowImage = FromAnsi(image);
+    CloseHandle(process);
+  }
+  f.minimised = IsIconic(f.window) != 0;
+  f.visible = IsWindowVisible(f.window) != 0;
+}
+
+std::string WideVariable(const wchar_t* name) {
+  std::vector<wchar_t> value(kLongestVariable + 1);
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), kLongestVariable + 1);
+  if (length == 0 || length > kLongestVariable) return std::string();
+  return FromWide(reinterpret_cast<const char16_t*>(value.data()));
+}
+
+// A variable of this process's environment that fits a path; "" when there is none.
+std::wstring ProcessVariable(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+}
+
+// A value of the user's environment in the registry, expanded; "" when there is none.
+std::wstring UserEnvironmentValue(const wchar_t* name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return std::wstring();
+  }
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof value - sizeof value[0];
+  DWORD type = 0;
+  const LONG read =
+      RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
+  wchar_t expanded[MAX_PATH] = {};
+  const DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
+  return length > 0 && length <= MAX_PATH ? std::wstring(expanded) : std::wstring();
+}
+
+// A folder of the user's the DLL can use for its temporary files, other than the one in use
+// (ANSI, without a trailing backslash): a full path that exists, that the ANSI code page
+// spells and that leaves room for a temporary file's name; "" when there is none.
+std::string UsableUserTempFolder(const Findings& f) {
+  std::vector<std::wstring> candidates;
+  std::wstring raw;
+  for (const char c : f.tempRaw) {
+    if (c != '"') raw += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  }
+  candidates.push_back(raw);
+  candidates.push_back(UserEnvironmentValue(L"TMP"));
+  candidates.push_back(UserEnvironmentValue(L"TEMP"));
+  const std::wstring local = ProcessVariable(L"LOCALAPPDATA");
+  const std::wstring profile = ProcessVariable(L"USERPROFILE");
+  candidates.insert(candidates.end(), {local + L"\\Temp", profile + L"\\AppData\\Local\\Temp",
+                                       profile + L"\\Local Settings\\Temp", profile + L"\\Temp"});
+  for (std::wstring& folder : candidates) {
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    char ansi[platform::kTempDirectoryCapacity] = {};
+    const std::size_t length = platform::SpellInAnsi(
+        reinterpret_cast<const platform::WideChar*>(folder.c_str()), ansi, sizeof ansi);
+    const DWORD attributes = GetFileAttributesA(ansi);
+    if (length == 0 || !application::IsFullyQualifiedPath(ansi) ||
+        !temp_files::FitsTempFileName(length + 1) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        _stricmp((std::string(ansi) + "\\").c_str(), f.tempDirectory) == 0) {
+      continue;
+    }
+    return ansi;
+  }
+  return std::string();
+}
+
+// A transmission file made, written and deleted in the temporary directory, as the DLL
+// makes, writes and deletes its own.
+void TryTransmissionFile(Findings& f) {
+  translation::TransmissionFile trial;
+  const numbers::Binary64 one = numbers::ConstantBits(1.0);
+  f.readiness = trial.Prepare("C:\\doctor.vxn", one, one);
+  f.trialError = trial.Error();
+  using Readiness = translation::TransmissionFile::Readiness;
+  if (f.readiness == Readiness::NotWritten) f.trial = Findings::Trial::NotWritten;
+  if (f.readiness == Readiness::NoFile) f.trial = Findings::Trial::NoFile;
+  if (f.readiness != Readiness::Ready) return;
+  f.trialName = trial.Name();
+  f.trial = trial.Delete() ? Findings::Trial::Made : Findings::Trial::NotDeleted;
+  f.trialError = trial.Error();
+}
+
+void ProbeTempDirectory(Findings& f) {
+  f.tempStatus = temp_files::FindTempDirectory(f.tempDirectory, &f.tempSource);
+  // GetTempPath takes the first of these that is set; then the Windows directory.
+  for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
+    const std::wstring wide(name, name + std::strlen(name));
+    f.tempRaw = WideVariable(wide.c_str());
+    if (f.tempRaw.empty()) continue;
+    f.tempVariable = name;
+    break;
+  }
+  std::vector<wchar_t> whole(kLongestVariable);
+  const DWORD length = GetTempPathW(static_cast<DWORD>(whole.size()), whole.data());
+  if (length > 0 && length < whole.size()) {
+    f.tempWhole = FromWide(reinterpret_cast<const char16_t*>(whole.data()));
+  }
+  const char* directory = f.tempDirectory;
+  f.tempAttributes = GetFileAttributesA(Unslashed(directory).c_str());
+  if (directory[0] == '\\' && directory[1] == '\\') {
+    // The share's root: "\\server\share\".
+    const char* end = std::strchr(directory + 2, '\\');
+    if (end != nullptr) end = std::strchr(end + 1, '\\');
+    const std::string root(directory,
+                           end != nullptr ? end + 1 : directory + std::strlen(directory));
+    f.shareReachable = GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  TryTransmissionFile(f);
+  f.usableFolder = UsableUserTempFolder(f);
+}
+
+// Whether section of file has key (compared without regard to case, as the profile
+// functions do), told apart from a key that holds the empty text.
+bool HasProfileKey(const char* section, const char* key, const char* file) {
+  std::vector<char> names(kLongestVariable);
+  const DWORD length = GetPrivateProfileStringA(section, nullptr, "", names.data(),
+                                                static_cast<DWORD>(names.size()), file);
+  for (const char* name = names.data(); name < names.data() + length && *name != '\0';
+       name += std::strlen(name) + 1) {
+    if (_stricmp(name, key) == 0) return true;
+  }
+  return false;
+}
+
+void ProbeFontBase(Findings& f) {
+  using namespace services;
+  f.fontBaseSetting = ReadFontBaseSetting();
+  char windows[MAX_PATH] = {};
+  const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+  f.settingsFile =
+      std::string(windows, length < sizeof windows ? length : 0) + "\\" + kSettingsFile;
+  f.settingsExist = GetFileAttributesA(f.settingsFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+  f.fontBaseKey = f.settingsExist && HasProfileKey(kFontBaseSection, kFontBaseKey, kSettingsFile);
+}
+
+// ---- The cross-check: the loaded DLL's answers against the rules vexhost is built with; a
+// DLL of another version, given with --dll, may answer otherwise.
+
+std::string PathAnswer(int result, const char* path) {
+  return result == 1 ? "'" + FromAnsi(path) + "'" : Format("%d (no path)", result);
+}
+
+// The shortest text that reads back as the same double, as vexhost atof prints it.
+std::string NumberText(double value) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text - 1, value);
+  *written.ptr = '\0';
+  return text;
+}
+
+Comparison ComparePath(PFN_GetVexilonPath getPath, const application::ProgramLocation& location) {
+  char path[VX_PATH_BUFFER_SIZE] = {};
+  const int result = getPath(path);
+  path[sizeof path - 1] = '\0';  // whatever the DLL wrote, read within the buffer
+  const bool same =
+      (result == 1) == location.Found() && (result != 1 || std::strcmp(path, location.path) == 0);
+  return {"GetVexilonPath", PathAnswer(result, path),
+          location.Found() ? PathAnswer(1, location.path) : PathAnswer(0, ""), same};
+}
+
+Comparison CompareFontBase(PFN_GetBaseVexilonFontNumberForMicroStation fontBase,
+                           const services::FontBaseSetting& setting) {
+  const int value = fontBase();
+  return {"GetBaseVexilonFontNumberForMicroStation", Format("%d", value),
+          Format("%d", setting.value), value == setting.value};
+}
+
+// vxAtoF of the version text (as the version probe keeps it for showing), against the
+// logic's parse of the same text.
+Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
+  const double answered = atof(text);
+  const numbers::Binary64 parsed = numbers::ParseDecimal(text);
+  double expected;
+  std::memcpy(&expected, &parsed, sizeof expected);
+  return {"vxAtoF('" + FromAnsi(text) + "')", NumberText(answered), NumberText(expected),
+          numbers::BitsAt(answered) == parsed};
+}
+
+}  // namespace
+
+std::vector<Comparison> CrossCheck(const Findings& f) {
+  std::vector<Comparison> comparisons;
+  if (f.getPath != nullptr) comparisons.push_back(ComparePath(f.getPath, f.location));
+  if (f.fontBase != nullptr) comparisons.push_back(CompareFontBase(f.fontBase, f.fontBaseSetting));
+  if (f.atof != nullptr && f.version.status == application::VersionStatus::Read) {
+    comparisons.push_back(CompareAtoF(f.atof, f.version.text));
+  }
+  return comparisons;
+}
+
+void ProbeTranslation(Findings& f) {
+  TranslationRequest request = {};
+  std::strncpy(request.FileIn, f.options.document, sizeof request.FileIn - 1);
+  request.DrawingScale = kDefaultDrawingScale;
+  request.TextSize = kDefaultTextSize;
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER start;
+  LARGE_INTEGER end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  f.translationResult = f.translate(&request);
+  QueryPerformanceCounter(&end);
+  f.translationSeconds =
+      static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  // The DLL terminates what it writes; the host's record is read within its fields anyway.
+  request.FileOut[sizeof request.FileOut - 1] = '\0';
+  request.ErrorMessage[sizeof request.ErrorMessage - 1] = '\0';
+  f.translation = request;
+}
+
+bool Is64BitWindows() {
+  BOOL wow64 = FALSE;
+  return kIs64Bit || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
+}
+
+const Verdict* Findings::VerdictOf(const char* check) const {
+  for (const Verdict& verdict : verdicts) {
+    if (std::strcmp(verdict.check, check) == 0) return &verdict;
+  }
+  return nullptr;
+}
+
+void ProbeAll(Findings& f) {
+  ProbeDll(f);
+  ProbeRegistration(f);
+  ProbeProgram(f);
+  f.proposal = ProposeRegistration(f);
+  ProbeRunningCopy(f);
+  const bool runs = f.programKind == ProgramKind::Windows32 ||
+                    (f.programKind == ProgramKind::Windows64 && Is64BitWindows());
+  if (f.options.start && f.atPath == Findings::AtPath::File && runs && !f.programIsLibrary) {
+    f.start = ProbeStart(f.location.path);
+  }
+  ProbeTempDirectory(f);
+  ProbeFontBase(f);
+  f.comparisons = CrossCheck(f);
+  if (f.options.document != nullptr && f.translate != nullptr) ProbeTranslation(f);
+}
+
+}  // namespace doctor
