@@ -14,18 +14,17 @@ namespace {
 // Every function VexilonDll.dll imports, by its system DLL.
 // clang-format off
 #define VX_EACH_IMPORT(X)                                                                   \
-  X(RegCloseKey) X(RegOpenKeyExA) X(RegQueryValueExA) X(RegQueryValueExW)                  \
+  X(RegCloseKey) X(RegOpenKeyExA) X(RegQueryValueExA) X(RegQueryValueExW)                   \
   X(CloseHandle) X(CreateFileA) X(DeleteFileA) X(ExpandEnvironmentStringsA)                 \
-  X(ExpandEnvironmentStringsW)                                                              \
-  X(GetPrivateProfileStringA) X(GetProcessHeap) X(GetShortPathNameW) X(GetSystemDefaultLCID) \
-  X(GetTempFileNameA) X(GetTempPathA) X(GetTempPathW) X(GetThreadLocale)                    \
-  X(GetUserDefaultLCID) X(GlobalLock) X(GlobalSize) X(GlobalUnlock) X(HeapAlloc)            \
-  X(HeapFree) X(MultiByteToWideChar) X(ReadFile) X(Sleep) X(WideCharToMultiByte)            \
-  X(WriteFile) X(WritePrivateProfileStringA)                                                \
+  X(ExpandEnvironmentStringsW) X(GetLastError) X(GetPrivateProfileStringA)                  \
+  X(GetProcessHeap) X(GetShortPathNameW) X(GetSystemDefaultLCID) X(GetTempFileNameA)        \
+  X(GetTempPathA) X(GetTempPathW) X(GetThreadLocale) X(GetUserDefaultLCID) X(GlobalLock)    \
+  X(GlobalSize) X(GlobalUnlock) X(HeapAlloc) X(HeapFree) X(MultiByteToWideChar)             \
+  X(ReadFile) X(Sleep) X(WideCharToMultiByte) X(WriteFile) X(WritePrivateProfileStringA)    \
   X(_access) X(memchr) X(memcmp) X(memcpy) X(memmove) X(memset) X(strlen) X(strpbrk)        \
   X(strstr)                                                                                 \
   X(ShellExecuteA)                                                                          \
-  X(FindWindowA) X(GetClipboardData) X(IsIconic) X(MessageBoxA) X(SendMessageTimeoutA)     \
+  X(FindWindowA) X(GetClipboardData) X(IsIconic) X(MessageBoxA) X(SendMessageTimeoutA)      \
   X(SetForegroundWindow) X(ShowWindow) X(ShowWindowAsync)
 // clang-format on
 
