@@ -17,6 +17,13 @@ option(VX_COVERAGE "Count the lines that the tests run (gcov)" OFF)
 if(VX_COVERAGE)
   target_compile_options(vx_sanitizers INTERFACE --coverage)
   target_link_options(vx_sanitizers INTERFACE --coverage)
+  # Counts made by an earlier build do not belong to this one's objects: libgcov would only
+  # complain of them (a checksum that differs) when a rebuilt test next runs, its discovery
+  # after the link among them. Each build starts from none; what links vx_sanitizers waits.
+  add_custom_target(vx_zero_line_counts
+    COMMAND find ${CMAKE_BINARY_DIR} -name "*.gcda" -delete
+    COMMENT "Removing the line counts of the build before")
+  add_dependencies(vx_sanitizers vx_zero_line_counts)
 endif()
 
 add_library(vx_logic_options INTERFACE)

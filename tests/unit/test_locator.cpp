@@ -320,3 +320,44 @@ TEST(Locator, EveryFailureGivesZeroAndReleasesTheKey) {
 }
 
 }  // namespace
+
+// The doctor reads each half of HKEY_CLASSES_ROOT, and its 64-bit view, apart: each source
+// opens its own key, and HKEY_CLASSES_ROOT shows the user's classes over the machine's.
+TEST(Locator, ReadsEachSourceFromItsOwnKey) {
+  using application::RegistrationSource;
+  const std::string classes = std::string("Software\\Classes\\") + kKey;
+  struct Case {
+    const char* name;
+    RegistrationSource source;
+    bool userClasses;  // whether the user's classes hold a registration too
+    const char* path;  // empty: no key
+    std::uint32_t access;
+  };
+  constexpr std::uint32_t kView64 = platform::kKeyRead | platform::kKey64BitView;
+  const Case cases[] = {
+      {"classes root, user over machine", RegistrationSource::ClassesRoot, true, "C:\\U\\u.exe",
+       platform::kKeyRead},
+      {"classes root, machine alone", RegistrationSource::ClassesRoot, false, "C:\\M\\m.exe",
+       platform::kKeyRead},
+      {"the 64-bit view", RegistrationSource::ClassesRoot64Bit, true, "C:\\U\\u.exe", kView64},
+      {"the machine's classes", RegistrationSource::MachineClasses, true, "C:\\M\\m.exe",
+       platform::kKeyRead},
+      {"the user's classes", RegistrationSource::UserClasses, true, "C:\\U\\u.exe",
+       platform::kKeyRead},
+      {"the user's classes, empty", RegistrationSource::UserClasses, false, "", platform::kKeyRead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::World world;
+    world.localMachine[classes] = {true, std::string("C:\\M\\m.exe %1") + '\0'};
+    if (c.userClasses) world.currentUser[classes] = {true, std::string("C:\\U\\u.exe %1") + '\0'};
+    const application::ProgramLocation location = application::LocateProgram(c.source);
+    EXPECT_EQ(location.source, c.source);
+    EXPECT_EQ(location.Found(), c.path[0] != '\0');
+    EXPECT_STREQ(location.path, c.path);
+    const std::vector<std::string> opens = world.CallsOf(fake::Op::OpenRegistryKey);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].substr(opens[0].rfind('|') + 1), std::to_string(c.access));
+    EXPECT_EQ(world.Held(), "");
+  }
+}

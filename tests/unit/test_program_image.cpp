@@ -206,6 +206,8 @@ TEST(ProgramImage, ASixteenBitFileIsReadThroughItsResourceTable) {
   };
   const Case cases[] = {
       {"a sound file", [](std::string&) {}, F::None, true},
+      {"the file cut inside the NE header", [&](std::string& b) { b.resize(at.headers + 0x20); },
+       F::HeadersCut, false},
       {"no resource table", [&](std::string& b) { PatchWord(b, at.residentNamesField, 0x40); },
        F::None, false},
       {"a table that ends before it starts",
@@ -336,6 +338,32 @@ TEST(ProgramImage, AHostileFileCostsWhatASoundFileOfItsSizeCosts) {
     EXPECT_LE(work.bytes, 2 * sound.bytes)
         << work.bytes << " bytes in " << work.reads << " reads; a sound file's " << sound.bytes
         << " in " << sound.reads;
+  }
+}
+
+// A read that fails, at whatever step (the file cut or changed under the reader, a disk
+// error), leaves no version found and nothing held: no step takes the bytes it asked for as
+// read.
+TEST(ProgramImage, AReadThatFailsIsNeverTakenForBytes) {
+  const std::pair<const char*, std::string> files[] = {
+      {"PE32", fake::PeImageBytes(kData)},
+      {"PE32+", fake::PeImageBytes(kData, true)},
+      {"NE", fake::NeImageBytes(kData)},
+  };
+  for (const auto& [kind, bytes] : files) {
+    int reads = 0;
+    {
+      fake::World sound;
+      ASSERT_TRUE(FindIn(bytes, sound).found) << kind;
+      reads = sound.CountOf(fake::Op::ReadFromFile);
+    }
+    for (int n = 1; n <= reads; ++n) {
+      SCOPED_TRACE(std::string(kind) + ", read " + std::to_string(n) + " of " +
+                   std::to_string(reads) + " fails");
+      fake::World world;
+      world.failOnNthCall[fake::Op::ReadFromFile] = n;
+      EXPECT_FALSE(FindIn(bytes, world).found);
+    }
   }
 }
 

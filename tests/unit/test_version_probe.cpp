@@ -245,6 +245,16 @@ TEST(VersionProbe, ParsesTheTextOnlyWithinItsNode) {
   fake::PatchWord(block, fake::NodeOffset(tree, "StringFileInfo\\040904E4\\FileVersion") + 2, 2);
   world.AddProgram(kProgram, block);
   EXPECT_EQ(ReadProgramVersion(kProgram), ConstantBits(3.0f));
+
+  // A text of no units at all (a value length of 0): empty, read as such (0.0).
+  tree = TreeWithStrings({{"FileVersion", false, "", {}}});
+  block = fake::VersionBlockBytes(tree);
+  fake::PatchWord(block, fake::NodeOffset(tree, "StringFileInfo\\040904E4\\FileVersion") + 4, 1);
+  world.AddProgram(kProgram, block);
+  const application::ProgramVersion empty = application::ProbeVersion(kProgram);
+  EXPECT_EQ(empty.status, application::VersionStatus::Read);
+  EXPECT_STREQ(empty.text, "");
+  EXPECT_EQ(empty.version, ConstantBits(0.0f));
 }
 
 TEST(VersionProbe, ReadsTheSixteenBitLayoutInAPeImageAndInAnNeFile) {
