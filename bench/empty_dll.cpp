@@ -25,7 +25,7 @@ namespace {
   X(strstr)                                                                                 \
   X(ShellExecuteA)                                                                          \
   X(FindWindowA) X(GetClipboardData) X(IsIconic) X(MessageBoxA) X(SendMessageTimeoutA)      \
-  X(SetForegroundWindow) X(ShowWindow) X(ShowWindowAsync)
+  X(SetForegroundWindow) X(ShowWindowAsync)
 // clang-format on
 
 }  // namespace

@@ -13,7 +13,6 @@
   X(FindTopLevelWindow, true)        \
   X(BringToForeground, false)        \
   X(IsMinimised, true)               \
-  X(ShowWindowAs, false)             \
   X(ShellOpen, true)                 \
   X(ShowInformationBox, false)       \
   X(GetTempDirectory, true)          \

@@ -68,7 +68,6 @@ void CloseRegistryKey(RegistryKey key);
 WindowHandle FindTopLevelWindow(const char* className);
 void BringToForeground(WindowHandle window);
 bool IsMinimised(WindowHandle window);
-void ShowWindowAs(WindowHandle window, ShowState state);
 
 // ShellExecute with no owner window and the verb "open". Returns the shell's result as
 // a signed integer: greater than 32 means started.

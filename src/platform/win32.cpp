@@ -62,10 +62,6 @@ void BringToForeground(WindowHandle window) { SetForegroundWindow(static_cast<HW
 
 bool IsMinimised(WindowHandle window) { return IsIconic(static_cast<HWND>(window)) != 0; }
 
-void ShowWindowAs(WindowHandle window, ShowState state) {
-  ShowWindow(static_cast<HWND>(window), static_cast<int>(state));
-}
-
 std::intptr_t ShellOpen(const char* file, const char* parameters, const char* directory,
                         ShowState state) {
   HINSTANCE result =

@@ -646,11 +646,6 @@ void TakeShowState(fake::Window& window, ShowState state) {
 
 }  // namespace
 
-void ShowWindowAs(WindowHandle window, ShowState state) {
-  Current().Enter(Op::ShowWindowAs, std::to_string(static_cast<int>(state)));
-  TakeShowState(*static_cast<fake::Window*>(window), state);
-}
-
 bool WindowAnswers(WindowHandle window, std::uint32_t milliseconds) {
   if (Current().Enter(Op::WindowAnswers, std::to_string(milliseconds))) return false;
   return static_cast<fake::Window*>(window)->answers;

@@ -43,7 +43,7 @@ struct Call {
 struct Window {
   bool minimised = false;
   bool foreground = false;
-  std::vector<platform::ShowState> shown;  // every ShowWindowAs, in order
+  std::vector<platform::ShowState> shown;  // every show state asked of it, in order
   // Whether its thread answers (WindowAnswers); ShowWindowWithoutWaiting's show states are
   // taken at once when it does, and stay in pending when it does not.
   bool answers = true;

@@ -48,7 +48,6 @@ TEST(Launcher, ActivatesARunningCopyAndDoesNothingElse) {
     EXPECT_EQ(world.calls[2].op, fake::Op::BringToForeground) << c.name;
     EXPECT_EQ(world.calls[3].op, fake::Op::IsMinimised) << c.name;
     EXPECT_EQ(world.CountOf(fake::Op::ShowWindowWithoutWaiting), c.minimised ? 1 : 0) << c.name;
-    EXPECT_EQ(world.CountOf(fake::Op::ShowWindowAs), 0) << c.name;
     EXPECT_EQ(world.CountOf(fake::Op::OpenRegistryKey), 0) << c.name << ": locator asked";
     EXPECT_TRUE(world.shellStarts.empty()) << c.name;
     EXPECT_TRUE(world.messageBoxes.empty()) << c.name;
