@@ -28,37 +28,26 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   return !options->dryRun || options->fix;
 }
 
-// The application runs elsewhere: it needs the document's full path.
-bool MakeFullPath(const char* document, char (&full)[sizeof TranslationRequest::FileIn]) {
-  const DWORD length = GetFullPathNameA(document, sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) {
-    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
-                 static_cast<unsigned>(sizeof full - 1));
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesA(full);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    std::fprintf(stderr, "vexhost: no sign document at %s\n", full);
-    return false;
-  }
-  return true;
+// The document's full path, of a file that is there.
+bool FindDocument(const char* document, char (&full)[sizeof TranslationRequest::FileIn]) {
+  if (!MakeFullPath(document, full, sizeof full)) return false;
+  if (IsFile(full)) return true;
+  std::fprintf(stderr, "vexhost: no sign document at %s\n", full);
+  return false;
 }
 
 // What the run changed, for the banner (UTF-8).
 std::string Changes(const Findings& f) {
-  std::vector<std::string> changed;
+  std::string text;
   if (f.start) {
-    changed.push_back("started '" + FromAnsi(f.location.path) +
-                      "' as the DLL does, and ended what it started");
+    text = "started '" + FromAnsi(f.location.path) + "' as the DLL does, and ended what it started";
   }
   if (f.translation) {
-    changed.push_back("asked the DLL to translate '" + FromAnsi(f.options.document) + "'" +
-                      (f.translation->FileOut[0] != '\0'
-                           ? " (which made '" + FromAnsi(f.translation->FileOut) + "')"
-                           : ""));
+    const char* out = f.translation->FileOut;
+    text += (text.empty() ? "" : "; ") +
+            ("asked the DLL to translate '" + FromAnsi(f.options.document) + "'") +
+            (out[0] != '\0' ? " (which made '" + FromAnsi(out) + "')" : "");
   }
-  std::string text;
-  for (const std::string& c : changed) text += (text.empty() ? "" : "; ") + c;
   return text.empty() ? "changed nothing (--start starts the program as the DLL does; --fix "
                         "applies the fixes that have a command)"
                       : text;
@@ -102,7 +91,7 @@ int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   if (!ParseArguments(argc, argv, &findings.options)) return kExitUsage;
   char document[sizeof TranslationRequest::FileIn] = {};
   if (findings.options.document != nullptr) {
-    if (!MakeFullPath(findings.options.document, document)) return kExitUsage;
+    if (!FindDocument(findings.options.document, document)) return kExitUsage;
     findings.options.document = document;
     findings.options.start = true;
   }

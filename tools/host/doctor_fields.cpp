@@ -22,9 +22,6 @@ using F = const Findings&;
 
 Text Quote(const Text& utf8) { return "'" + utf8 + "'"; }
 Text Number(std::size_t n) { return std::to_string(n); }
-Text OwnFolder(F f) {
-  return FromAnsi(f.dllFile.substr(0, f.dllFile.find_last_of('\\') + 1).c_str());
-}
 
 const char* TypeName(DWORD type) {
   // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
@@ -70,7 +67,7 @@ Text Source(F f) {
 Text InstallationPlaces() {
   Text places;
   for (const std::string& program : InstallationFolderPrograms()) {
-    places += (places.empty() ? "'" : ", '") + FromAnsi(program.c_str()) + "'";
+    places += (places.empty() ? "'" : ", '") + FromAnsi(program) + "'";
   }
   return places.empty() ? "any program folder" : places;
 }
@@ -85,7 +82,7 @@ Text InstallLead() {
 Text DescribeProposal(F f) {
   const RegistrationProposal& p = f.proposal;
   if (p.basis == RegistrationProposal::Basis::None) return InstallLead();
-  Text text = "Register '" + FromAnsi(p.commandLine.c_str()) + "'" +
+  Text text = "Register '" + FromAnsi(p.commandLine) + "'" +
               (p.expandable ? " as REG_EXPAND_SZ" : "") +
               (p.classes == kUserClasses ? " in the user's classes (" + Text(kUserClasses) + ")"
                                          : " in the machine's classes (" + Text(kMachineClasses) +
@@ -102,7 +99,7 @@ Text DescribeProposal(F f) {
     text += ": the program file is there";
   }
   if (p.reachesProgram) return text + ".";
-  return text + "; nothing is at '" + FromAnsi(p.path.c_str()) +
+  return text + "; nothing is at '" + FromAnsi(p.path) +
          "' yet either: install Vexilon there, or register the path where it is installed.";
 }
 
@@ -134,9 +131,9 @@ Text FolderlessPath(F f) {
   return FromAnsi(path);
 }
 
-Text ProgramKindText(ProgramKind kind, bool library) {
-  const char* what = library ? "DLL" : "Windows program";
-  switch (kind) {
+Text ProgramKindText(const application::ImageCheck& image) {
+  const char* what = image.library ? "DLL" : "Windows program";
+  switch (KindOf(image)) {
     case ProgramKind::Unreadable:
       return "a file that cannot be read";
     case ProgramKind::NotWindows:
@@ -157,11 +154,6 @@ Text TwoDecimals(numbers::Binary32 version) {
   char text[numbers::kTwoDecimalsCapacity];
   numbers::WriteTwoDecimals(version, text);
   return text;
-}
-
-bool UnderWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 Text WhyItEnds(F f) {
@@ -208,13 +200,6 @@ Text TempAnswer(F f) {
   return FromAnsi(message);
 }
 
-Text Share(F f) {
-  const Text directory = f.tempDirectory;
-  const std::size_t server = directory.find('\\', 2);
-  const std::size_t share = server == Text::npos ? Text::npos : directory.find('\\', server + 1);
-  return FromAnsi(directory.substr(0, share).c_str());
-}
-
 Text SetTemp(F f) {
   if (f.usableFolder.empty()) {
     return Format(
@@ -222,14 +207,14 @@ Text SetTemp(F f) {
         "its trailing backslash, and that the ANSI code page can spell.",
         static_cast<unsigned>(kLongestTempDirectory));
   }
-  return "Set the user's TMP and TEMP to '" + FromAnsi(f.usableFolder.c_str()) +
+  return "Set the user's TMP and TEMP to '" + FromAnsi(f.usableFolder) +
          "', a folder that exists and that the DLL can name (" + Number(f.usableFolder.size() + 1) +
          " characters with its backslash); the programs started after the user signs in again "
          "take it.";
 }
 
 Text FontFound(F f) {
-  return Quote(FromAnsi(f.settingsFile.c_str())) + ": \"" + services::kFontBaseKey + "\" in [" +
+  return Quote(FromAnsi(f.settingsFile)) + ": \"" + services::kFontBaseKey + "\" in [" +
          services::kFontBaseSection + "] is '" + FromAnsi(f.fontBaseSetting.text) +
          "'; the DLL returns " + std::to_string(f.fontBaseSetting.value);
 }
@@ -259,18 +244,14 @@ Text NotCompared(F f) {
 
 Text Translated(F f) {
   const TranslationRequest& r = *f.translation;
-  const bool exists =
-      r.FileOut[0] != '\0' && GetFileAttributesA(r.FileOut) != INVALID_FILE_ATTRIBUTES;
   return Format("'%s' in %.2f s: Result %d, FileOut '%s'%s, ErrorMessage '%s', HasError %d",
                 FromAnsi(f.options.document).c_str(), f.translationSeconds, f.translationResult,
                 FromAnsi(r.FileOut).c_str(),
                 r.FileOut[0] == '\0' ? ""
-                : exists             ? " (it exists)"
+                : f.fileOutExists    ? " (it exists)"
                                      : " (no such file)",
                 FromAnsi(r.ErrorMessage).c_str(), r.HasError) +
-         (f.start ? "; started as the DLL starts it, '" + FromAnsi(f.location.path) + "' " +
-                        DescribeStartProbe(*f.start)
-                  : Text());
+         (f.start ? "; " + Fill("{started}", f) : Text());
 }
 
 Text TimeOutFix(F f) {
@@ -291,34 +272,37 @@ Text TimeOutFix(F f) {
       platform::kTempFilePrefix, FromAnsi(f.tempDirectory).c_str());
 }
 
+// A field is made from the findings by text, or is the text of other fields as.
 struct Field {
   const char* name;
   // cppcheck-suppress unusedStructMember ; read through the iterator Fill finds
   Text (*text)(F f);
+  // cppcheck-suppress unusedStructMember ; likewise
+  const char* as = nullptr;
 };
 
 // clang-format off
 const Field kFields[] = {
     // The DLL
     {"dll name", [](F f) { return FromAnsi(f.dll->name); }},
-    {"dll file", [](F f) { return FromAnsi(f.dllFile.c_str()); }},
+    {"dll file", [](F f) { return FromAnsi(f.dllFile); }},
     {"dll folder", [](F f) { return DescribeFolderOf(f.dllFile.c_str()); }},
-    {"own folder", OwnFolder},
-    {"load error", [](F f) { return ErrorText(f.dll->error, Quote(FromAnsi(f.dllFile.c_str()))); }},
+    {"own folder", [](F) { return FromAnsi(OwnFolder()); }},
+    {"load error", [](F f) { return ErrorText(f.dll->error, Quote(FromAnsi(f.dllFile))); }},
     {"dll kind", [](F f) {
-       return f.dllKind == ProgramKind::NotWindows ? Text("no Windows DLL at all")
-                                                   : ProgramKindText(f.dllKind, f.dllIsLibrary);
+       return KindOf(f.dllVersion.image) == ProgramKind::NotWindows
+                  ? Text("no Windows DLL at all")
+                  : ProgramKindText(f.dllVersion.image);
      }},
     {"dll version", [](F f) { return DescribeFileVersion(f.dllVersion); }},
     {"missing exports", [](F f) { return f.missingExports; }},
     {"export count", [](F) { return Number(8); }},
     {"beside", [](F f) {
        return f.dllBeside.empty() ? Text()
-                                  : " '" + FromAnsi(f.dllBeside.c_str()) + "', beside vexhost.exe, is one.";
+                                  : " '" + FromAnsi(f.dllBeside) + "', beside vexhost.exe, is one.";
      }},
-    {"dll package", [](F) {
-       return Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch);
-     }},
+    {"dll package", nullptr, "the {bits} VexilonDll.dll of the {package} package"},
+    {"package", [](F) { return Text(kPackageArch); }},
     {"bits", [](F) { return Text(kBits); }},
     {"other bits", [](F) { return Text(kIs64Bit ? "32-bit" : "64-bit"); }},
     // The registration
@@ -330,13 +314,11 @@ const Field kFields[] = {
      }},
     {"source", Source},
     {"value", [](F f) { return DescribeValue(f, f.location); }},
-    {"found path", [](F f) {
-       const bool shortForm = f.location.spelling == application::PathSpelling::ShortForm;
-       return Source(f) + "; " + DescribeValue(f, f.location) + "; GetVexilonPath gives " +
-              Quote(FromAnsi(f.location.path)) +
-              (shortForm ? ", the short path of " + Quote(FromWide(f.location.widePath)) +
-                               ", which the ANSI code page cannot spell"
-                         : Text());
+    {"found path", nullptr, "{source}; {value}; GetVexilonPath gives '{path}'{short form}"},
+    {"short form", [](F f) {
+       if (f.location.spelling != application::PathSpelling::ShortForm) return Text();
+       return ", the short path of " + Quote(FromWide(f.location.widePath)) +
+              ", which the ANSI code page cannot spell";
      }},
     {"wide path", [](F f) { return FromWide(f.location.widePath); }},
     {"views", [](F f) {
@@ -346,7 +328,6 @@ const Field kFields[] = {
     {"view64", [](F f) { return FromAnsi(f.view64.commandLine); }},
     {"raw type", [](F f) { return Text(TypeName(f.rawType)); }},
     {"too long", TooLong},
-    {"not installed", [](F) { return Text(translation::kNotInstalledMessage); }},
     {"mend", DescribeProposal},
     {"register", [](F f) { return Reaching(f, InstallLead()); }},
     {"folderless", FolderlessPath},
@@ -358,18 +339,19 @@ const Field kFields[] = {
                               "quotation marks; no program file is at " + InstallationPlaces() +
                               " to register.");
      }},
-    {"variables", [](F f) { return FromAnsi(f.variables.c_str()); }},
-    {"unset variables", [](F f) { return FromAnsi(f.unsetVariables.c_str()); }},
+    {"variables", [](F f) { return FromAnsi(f.variables); }},
+    {"unset variables", [](F f) { return FromAnsi(f.unsetVariables); }},
     {"register or set", [](F f) {
        return Reaching(f, "Set it for the user, or register the program file's full path in "
                           "its place.");
      }},
-    {"other path", [](F f) { return FromAnsi(f.otherKindPath.c_str()); }},
+    {"other path", [](F f) { return FromAnsi(f.otherKindPath); }},
     // The program
     {"path", [](F f) { return FromAnsi(f.location.path); }},
     {"path length", [](F f) { return Number(std::strlen(f.location.path)); }},
     {"longest path", [](F) { return Number(MAX_PATH - 1); }},
-    {"refusal", [](F f) { return FromAnsi(f.refusal); }},
+    // What a translation answers, by the DLL's decision on the program: not installed, refused.
+    {"answer", [](F f) { return FromAnsi(f.decision.message); }},
     {"short path fix", [](F f) {
        return Reaching(f, "Install Vexilon in a folder whose path, with the program's name, has "
                           "at most 259 characters.");
@@ -385,11 +367,12 @@ const Field kFields[] = {
                               FromAnsi(f.location.path) + "', or install Vexilon so that its "
                               "program file is there.");
      }},
-    {"program kind", [](F f) { return ProgramKindText(f.programKind, f.programIsLibrary); }},
-    {"damage", [](F f) { return DescribeDamage(f.version); }},
-    {"file version", [](F f) { return DescribeFileVersion(f.version); }},
-    {"version read", [](F f) { return TwoDecimals(f.version.version); }},
-    {"version text", [](F f) { return FromAnsi(f.version.text); }},
+    {"program kind", [](F f) { return ProgramKindText(f.decision.version.image); }},
+    {"program", nullptr, "'{path}': {program kind}, {file version}"},
+    {"damage", [](F f) { return DescribeDamage(f.decision.version); }},
+    {"file version", [](F f) { return DescribeFileVersion(f.decision.version); }},
+    {"version read", [](F f) { return TwoDecimals(f.decision.version.version); }},
+    {"version text", [](F f) { return FromAnsi(f.decision.version.text); }},
     {"gate", [](F) {
        return TwoDecimals(numbers::Narrow(translation::kLastVersionUnableToTranslate));
      }},
@@ -402,27 +385,29 @@ const Field kFields[] = {
     {"main class", [](F) { return Text(application::kMainWindowClass); }},
     {"process", [](F f) { return Number(f.windowProcess); }},
     {"image", [](F f) { return f.windowImage.empty() ? Text() : ", " + Quote(f.windowImage); }},
+    {"copy", nullptr, "a window of the class \"{main class}\" (process {process}{image})"},
     {"box", [](F) { return Text(application::kNotInstalledText); }},
     {"start probe", [](F f) { return f.start ? DescribeStartProbe(*f.start) : Text(); }},
+    {"started", nullptr, "started as the DLL starts it, '{path}' {start probe}"},
     {"start error", [](F f) { return f.start ? ErrorText(f.start->error, "it") : Text(); }},
     {"why it ends", WhyItEnds},
     // The temporary directory
     {"temp variable", [](F f) { return Text(f.tempVariable); }},
     {"temp raw", [](F f) { return f.tempRaw; }},
     {"temp directory", [](F f) { return FromAnsi(f.tempDirectory); }},
-    {"temp folder", [](F f) { return FromAnsi(Unslashed(f.tempDirectory).c_str()); }},
+    {"temp folder", [](F f) { return FromAnsi(Unslashed(f.tempDirectory)); }},
     {"temp wide", [](F f) { return FromWide(f.tempSource.wide); }},
     {"temp whole", TempWhole},
     {"temp found", TempFound},
     {"temp length", [](F f) { return Number(std::strlen(f.tempDirectory)); }},
     {"temp limit", [](F) { return Number(kLongestTempDirectory); }},
     {"temp answer", TempAnswer},
-    {"share", Share},
+    {"share", [](F f) { return FromAnsi(f.share); }},
     {"trial error", [](F f) { return ErrorText(f.trialError, Quote(FromAnsi(f.tempDirectory))); }},
-    {"trial name", [](F f) { return FromAnsi(f.trialName.c_str()); }},
+    {"trial name", [](F f) { return FromAnsi(f.trialName); }},
     {"set temp", SetTemp},
     // The font base
-    {"ini", [](F f) { return FromAnsi(f.settingsFile.c_str()); }},
+    {"ini", [](F f) { return FromAnsi(f.settingsFile); }},
     {"font default", [](F) { return Text(services::kFontBaseDefault); }},
     {"font value", [](F f) { return std::to_string(f.fontBaseSetting.value); }},
     {"font key", [](F) { return Text(services::kFontBaseKey); }},
@@ -445,19 +430,17 @@ const Field kFields[] = {
     {"translated", Translated},
     {"document", [](F f) { return FromAnsi(f.options.document); }},
     {"file out", [](F f) { return FromAnsi(f.translation->FileOut); }},
-    {"why no yes", [](F) {
-       return Format("the DLL read \"Transmission Complete\" %u times, %u ms apart, and never "
-                     "read \"Yes\" (as written: \"yes\" is not \"Yes\")",
-                     static_cast<unsigned>(translation::kPollLimit),
-                     static_cast<unsigned>(translation::kPollPauseMilliseconds));
-     }},
+    {"why no yes", nullptr, "the DLL read \"Transmission Complete\" {polls} times, {poll pause} ms "
+     "apart, and never read \"Yes\" (as written: \"yes\" is not \"Yes\")"},
+    {"polls", [](F) { return Number(translation::kPollLimit); }},
+    {"poll pause", [](F) { return Number(translation::kPollPauseMilliseconds); }},
     {"time out fix", TimeOutFix},
 };
 // clang-format on
 
 }  // namespace
 
-std::string Fill(const char* text, const Findings& f) {
+std::string FillIn(const char* text, const std::function<std::string(const std::string&)>& field) {
   Text filled;
   for (const char* at = text; *at != '\0';) {
     const char* close = *at == '{' ? std::strchr(at, '}') : nullptr;
@@ -465,13 +448,19 @@ std::string Fill(const char* text, const Findings& f) {
       filled += *at++;
       continue;
     }
-    const Text name(at + 1, close);
-    const auto field = std::find_if(std::begin(kFields), std::end(kFields),
-                                    [&](const Field& candidate) { return name == candidate.name; });
-    filled += field != std::end(kFields) ? field->text(f) : "{?" + name + "}";
+    filled += field(Text(at + 1, close));
     at = close + 1;
   }
   return filled;
+}
+
+std::string Fill(const char* text, const Findings& f) {
+  return FillIn(text, [&](const Text& name) {
+    const auto field = std::find_if(std::begin(kFields), std::end(kFields),
+                                    [&](const Field& candidate) { return name == candidate.name; });
+    if (field == std::end(kFields)) return "{?" + name + "}";
+    return field->text != nullptr ? field->text(f) : Fill(field->as, f);
+  });
 }
 
 }  // namespace doctor

@@ -34,18 +34,14 @@ struct Rule {
 
 bool Has(const application::ProgramLocation& l) { return l.status != RegistrationStatus::NoKey; }
 bool Loaded(const Findings& f) { return f.dll->module != nullptr; }
-bool Runs(ProgramKind kind) {
-  return kind == ProgramKind::Windows32 || (kind == ProgramKind::Windows64 && Is64BitWindows());
+ProgramKind Kind(const Findings& f) { return KindOf(f.decision.version.image); }
+bool Asked(const Findings& f) {
+  return f.decision.outcome == translation::ProgramDecision::Outcome::MayAsk;
+}
+bool VersionRead(const Findings& f) {
+  return f.decision.version.status == application::VersionStatus::Read;
 }
 bool Quoted(const Findings& f) { return f.location.commandLine[0] == '"'; }
-bool Folderless(const Findings& f) {
-  const std::string path = Unquoted(f.location.expanded);
-  return !application::IsFullyQualifiedPath(path.c_str()) && VariablesIn(path).empty();
-}
-bool EndsWithExe(const char* path) {
-  const std::size_t length = std::strlen(path);
-  return length >= 4 && _stricmp(path + length - 4, ".exe") == 0;
-}
 bool FontBaseCanonical(const Findings& f) {
   return Format("%d", f.fontBaseSetting.value) == f.fontBaseSetting.text;
 }
@@ -68,10 +64,6 @@ bool TranslationRanOut(const Findings& f) {
 bool Alike(const Findings& f) {
   return std::all_of(f.comparisons.begin(), f.comparisons.end(),
                      [](const Comparison& c) { return c.same; });
-}
-bool FileOutExists(const Findings& f) {
-  const char* out = f.translation->FileOut;
-  return out[0] != '\0' && GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
 }
 // The earlier verdict, not ok, that foretells the translation's ErrorMessage.
 const Verdict* Foretold(const Findings& f) {
@@ -148,21 +140,19 @@ const Rule kRules[] = {
     // ---- registration ----------------------------------------------------------------------
     {"registration", WHEN(!Has(f.location) && Has(f.userClasses)), Status::Fail,
      "{classes key} does not exist, although the user's classes ({user classes}) hold it, "
-     "{user value}: HKEY_CLASSES_ROOT does not show them here; a translation answers \"{not "
-     "installed}\"",
+     "{user value}: HKEY_CLASSES_ROOT does not show them here; a translation answers \"{answer}\"",
      "HKEY_CLASSES_ROOT shows only the machine's classes here. {mend}", Proposed,
-     "{not installed}"},
+     "{answer}"},
     {"registration", WHEN(!Has(f.location)), Status::Fail,
-     "{classes key} does not exist; a translation answers \"{not installed}\"",
-     "Nothing registers the program. {register}", Reaching, "{not installed}"},
+     "{classes key} does not exist; a translation answers \"{answer}\"",
+     "Nothing registers the program. {register}", Reaching, "{answer}"},
     {"registration", WHEN(f.location.status == RegistrationStatus::Unreadable), Status::Fail,
-     "{source}; the key has no default value; a translation answers \"{not installed}\"",
-     "The key has no default value. {register}", Reaching, "{not installed}"},
+     "{source}; the key has no default value; a translation answers \"{answer}\"",
+     "The key has no default value. {register}", Reaching, "{answer}"},
     {"registration", WHEN(!f.location.Found()), Status::Fail,
-     "{source}; {value}; GetVexilonPath answers 0: {too long}; a translation answers \"{not "
-     "installed}\"",
+     "{source}; {value}; GetVexilonPath answers 0: {too long}; a translation answers \"{answer}\"",
      "The DLL takes a command line of at most 511 characters, its variables expanded. {mend}",
-     Proposed, "{not installed}"},
+     Proposed, "{answer}"},
     {"registration", WHEN(f.location.type == platform::ValueType::Other &&
                           f.rawType != REG_BINARY), Status::Fail,
      "{source}; {value}: a {raw type} value, which the DLL reads as the text of a command "
@@ -171,7 +161,7 @@ const Rule kRules[] = {
     {"registration", WHEN(Quoted(f)), Status::Fail,
      "{found path}; the program path stands in quotation marks, which the DLL keeps",
      "The DLL keeps the quotation marks around the program path. {mend}", Proposed, ""},
-    {"registration", WHEN(Folderless(f)), Status::Fail,
+    {"registration", WHEN(Folderless(Unquoted(f.location.expanded))), Status::Fail,
      "{found path}; the registered program path has no folder from a drive or a share "
      "('{folderless}'): Windows would look for it in the current folder and the search path, "
      "where anyone may put a program of that name, so the DLL neither reads nor starts it",
@@ -218,91 +208,84 @@ const Rule kRules[] = {
      "GetVexilonPath gives no program path to look at", "=registration"},
     {"program", WHEN(f.atPath == AtPath::NotFull), Status::Fail,
      "nothing at '{path}' for the DLL, which looks for the program by its full path only; a "
-     "translation answers \"{refusal}\"", "=registration", nullptr, "{refusal}"},
+     "translation answers \"{answer}\"", "=registration", nullptr, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Unspellable), Status::Fail,
      "the ANSI code page spells neither the program path '{wide path}' nor a short path of it, "
      "so the DLL neither reads nor starts a program by '{path}', its best-fit spelling; a "
-     "translation answers \"{refusal}\"",
+     "translation answers \"{answer}\"",
      "Install Vexilon in a folder whose name the ANSI code page can spell: Windows makes no "
      "short path of '{wide path}' here (or turn short names on for its volume, then install it "
-     "again).", nullptr, "{refusal}"},
+     "again).", nullptr, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::TooLong), Status::Fail,
      "'{path}' is {path length} characters long, more than the {longest path} of a path that "
-     "Windows takes from the DLL; a translation answers \"{refusal}\"",
-     "The program path is too long. {short path fix}", Reaching, "{refusal}"},
+     "Windows takes from the DLL; a translation answers \"{answer}\"",
+     "The program path is too long. {short path fix}", Reaching, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Nothing), Status::Fail,
-     "nothing at '{path}'; a translation answers \"{refusal}\"", "{nothing fix}", Reaching,
-     "{refusal}"},
+     "nothing at '{path}'; a translation answers \"{answer}\"", "{nothing fix}", Reaching,
+     "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Folder), Status::Fail,
-     "'{path}' is a folder, not a program file; a translation answers \"{refusal}\"",
-     "{folder fix}", Reaching, "{refusal}"},
-    {"program", WHEN(f.programKind == ProgramKind::NotWindows ||
-                     f.programKind == ProgramKind::Unreadable || f.programIsLibrary),
+     "'{path}' is a folder, not a program file; a translation answers \"{answer}\"",
+     "{folder fix}", Reaching, "{answer}"},
+    {"program", WHEN(Kind(f) == ProgramKind::NotWindows || Kind(f) == ProgramKind::Unreadable ||
+                     f.decision.version.image.library),
      Status::Fail, "'{path}' is {program kind}, not a Windows program; a translation answers "
-     "\"{refusal}\"", "Reinstall Vexilon: '{path}' is not its program file.", nullptr,
-     "{refusal}"},
-    {"program", WHEN(f.version.status == application::VersionStatus::Damaged), Status::Fail,
+     "\"{answer}\"", "Reinstall Vexilon: '{path}' is not its program file.", nullptr,
+     "{answer}"},
+    {"program", WHEN(f.decision.version.status == application::VersionStatus::Damaged), Status::Fail,
      "'{path}': {program kind}, the program's version resource is damaged: {damage}; a "
-     "translation answers \"{refusal}\"",
+     "translation answers \"{answer}\"",
      "Reinstall Vexilon: '{path}' is damaged, and the DLL reads no version from a version "
-     "resource whose lengths do not hold together.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked && f.version.status == application::VersionStatus::Read &&
-                     std::strchr(f.version.text, ',') != nullptr), Status::Fail,
-     "'{path}': {program kind}, {file version}, which the DLL reads as {version read}: it reads "
-     "the number up to the first character that cannot continue it; a translation answers "
-     "\"{refusal}\"",
+     "resource whose lengths do not hold together.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f) && VersionRead(f) &&
+                     std::strchr(f.decision.version.text, ',') != nullptr), Status::Fail,
+     "{program}, which the DLL reads as {version read}: it reads the number up to the first "
+     "character that cannot continue it; a translation answers \"{answer}\"",
      "Install a build of Vexilon whose FileVersion is a decimal number above {gate} ('3.10', "
      "not '3, 10, 0, 0'): the DLL reads '{version text}' as {version read}, and asks only "
-     "versions above {gate} to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked && f.version.status == application::VersionStatus::Read &&
-                     f.version.version != application::kNoVersion), Status::Fail,
-     "'{path}': {program kind}, {file version}; a translation answers \"{refusal}\"",
+     "versions above {gate} to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f) && VersionRead(f) &&
+                     f.decision.version.version != application::kNoVersion), Status::Fail,
+     "{program}; a translation answers \"{answer}\"",
      "Install a version of Vexilon above {gate}: the DLL reads the version {version read} from "
-     "'{path}' and does not ask it to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked), Status::Fail,
-     "'{path}': {program kind}, {file version}; a translation answers \"{refusal}\"",
+     "'{path}' and does not ask it to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f)), Status::Fail,
+     "{program}; a translation answers \"{answer}\"",
      "Reinstall Vexilon: the DLL reads no version from '{path}', and asks only versions above "
-     "{gate} to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!Runs(f.programKind)), Status::Fail,
-     "'{path}': {program kind}, {file version}, which this {windows bits} Windows cannot start: "
-     "a translation answers \"{start failed}\", and RunVexilon starts nothing",
+     "{gate} to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Runs(Kind(f))), Status::Fail,
+     "{program}, which this {windows bits} Windows cannot start: a translation answers "
+     "\"{start failed}\", and RunVexilon starts nothing",
      "Install the Vexilon of this Windows' kind: {windows bits} Windows starts {runs here}.",
      nullptr, "{start failed}"},
-    {"program", ALWAYS, Status::Ok,
-     "'{path}': {program kind}, {file version}: above {gate}, so the DLL asks it to translate",
-     ""},
+    {"program", ALWAYS, Status::Ok, "{program}: above {gate}, so the DLL asks it to translate", ""},
 
     // ---- running-copy -----------------------------------------------------------------------
     {"running-copy", WHEN(f.window != nullptr && !f.answers), Status::Fail,
-     "a window of the class \"{main class}\" (process {process}{image}) whose thread does not "
-     "answer: RunVexilon leaves that copy as it is, and the user sees nothing",
+     "{copy} whose thread does not answer: RunVexilon leaves that copy as it is, and the user "
+     "sees nothing",
      "End that copy of Vexilon (process {process}), which no longer answers; RunVexilon then "
      "starts the program anew.", EndCopy, ""},
     {"running-copy", WHEN(f.window != nullptr && !f.visible && !f.minimised), Status::Warn,
-     "a window of the class \"{main class}\" (process {process}{image}), hidden: RunVexilon "
-     "would bring it to the front, where nobody sees it",
+     "{copy}, hidden: RunVexilon would bring it to the front, where nobody sees it",
      "End that copy of Vexilon (process {process}), then start it again.", EndCopy, ""},
     {"running-copy", WHEN(f.window != nullptr && f.minimised), Status::Ok,
-     "a window of the class \"{main class}\" (process {process}{image}), minimised: RunVexilon "
-     "would bring it to the front and restore it", ""},
+     "{copy}, minimised: RunVexilon would bring it to the front and restore it", ""},
     {"running-copy", WHEN(f.window != nullptr), Status::Ok,
-     "a window of the class \"{main class}\" (process {process}{image}), shown: RunVexilon "
-     "would bring it to the front", ""},
+     "{copy}, shown: RunVexilon would bring it to the front", ""},
     {"running-copy", WHEN(f.atPath == AtPath::NoPath), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would show the box \"{box}\"",
      "=registration"},
     {"running-copy", WHEN(f.atPath == AtPath::NotFull), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would start nothing, since '{path}' "
      "is no full path, and say nothing", "=registration"},
-    {"running-copy", WHEN(f.atPath != AtPath::File || !Runs(f.programKind) ||
-                          f.programIsLibrary), Status::Warn,
+    {"running-copy", WHEN(!Startable(f)), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would try to start '{path}', which is "
      "no program this Windows starts, and fail without a word", "=program"},
     {"running-copy", ALWAYS, Status::Ok,
      "no window of the class \"{main class}\": RunVexilon would start '{path}'", ""},
 
     // ---- start ----------------------------------------------------------------------------
-    {"start", WHEN(f.atPath != AtPath::File || !Runs(f.programKind) || f.programIsLibrary),
+    {"start", WHEN(!Startable(f)),
      Status::NotChecked, "not started: there is no program file that this Windows starts",
      "=program"},
     {"start", WHEN(!f.start), Status::NotChecked,
@@ -311,21 +294,18 @@ const Rule kRules[] = {
      "Run vexhost doctor --start to start '{path}' as the DLL does (hidden, through the shell) "
      "and end it again."},
     {"start", WHEN(f.start->outcome == Outcome::NotStarted), Status::Fail,
-     "started as the DLL starts it, '{path}' {start probe}: a translation answers "
-     "\"{start failed}\"", "Start '{path}' by hand to see why the shell cannot ({start error}).",
-     nullptr, "{start failed}"},
+     "{started}: a translation answers \"{start failed}\"",
+     "Start '{path}' by hand to see why the shell cannot ({start error}).", nullptr,
+     "{start failed}"},
     {"start", WHEN(f.start->outcome == Outcome::Exits), Status::Fail,
-     "started as the DLL starts it, '{path}' {start probe}: a translation waits its whole time "
-     "for an answer, and RunVexilon shows nothing",
+     "{started}: a translation waits its whole time for an answer, and RunVexilon shows nothing",
      "{why it ends}"},
-    {"start", WHEN(f.start->outcome == Outcome::Unwatched), Status::NotChecked,
-     "started as the DLL starts it, '{path}' {start probe}",
+    {"start", WHEN(f.start->outcome == Outcome::Unwatched), Status::NotChecked, "{started}",
      "Look whether '{path}' stays up once started: the shell gave no process to watch."},
-    {"start", WHEN(!f.start->window), Status::Warn,
-     "started as the DLL starts it, '{path}' {start probe}",
+    {"start", WHEN(!f.start->window), Status::Warn, "{started}",
      "See whether '{path}' is the Vexilon application: it makes no window of the class "
      "\"{main class}\", so RunVexilon finds no running copy and starts another each time."},
-    {"start", ALWAYS, Status::Ok, "started as the DLL starts it, '{path}' {start probe}", ""},
+    {"start", ALWAYS, Status::Ok, "{started}", ""},
 
     // ---- temp-directory -------------------------------------------------------------------
     {"temp-directory", WHEN(f.tempRaw.find('"') != std::string::npos), Status::Fail,
@@ -444,7 +424,7 @@ const Rule kRules[] = {
     {"translation", WHEN(f.translation->HasError != 0), Status::Fail, "{translated}",
      "Mend what Vexilon's answer says: the ErrorMessage above is the application's own, about "
      "'{document}'."},
-    {"translation", WHEN(!FileOutExists(f)), Status::Warn, "{translated}",
+    {"translation", WHEN(!f.fileOutExists), Status::Warn, "{translated}",
      "Ask Vexilon's support why '{path}' answers with FileOut '{file out}', where there is no "
      "file."},
     {"translation", WHEN(f.translationResult == 0), Status::Warn, "{translated}",

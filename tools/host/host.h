@@ -45,6 +45,10 @@ struct Command {
 constexpr double kDefaultDrawingScale = 1.0;
 constexpr double kDefaultTextSize = 1.0;
 
+// Writes the full path of document into full (capacity bytes), as the application needs it
+// (it runs elsewhere); says on stderr when it does not fit.
+bool MakeFullPath(const char* document, char* full, DWORD capacity);
+
 // The subcommands, by subsystem.
 int RunAtoI(HMODULE dll, int argc, char** argv);
 int RunAtoF(HMODULE dll, int argc, char** argv);
