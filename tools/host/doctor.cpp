@@ -1,7 +1,6 @@
 // vexhost doctor: the arguments, the run, --fix, and the exit code.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "doctor.h"
@@ -82,53 +81,58 @@ int ExitCode(const DllLoad& dll, const std::vector<Verdict>& verdicts) {
   return failed ? kExitFailed : kExitOk;
 }
 
+// --fix: the verdicts before, what the fixes did (or would do), and the verdicts after.
+int Fix(const DllLoad& dll, const Options& options, const std::vector<Verdict>& before) {
+  const std::vector<std::string> said = ApplyFixes(before, options.dryRun);
+  std::vector<Verdict> after = before;  // a dry run changes nothing
+  if (!options.dryRun) {
+    Findings again;
+    again.options = options;
+    again.options.document = nullptr;
+    again.dll = &dll;
+    ProbeAll(again);
+    after = Judge(again);
+  }
+  if (options.json) {
+    WriteJson("{\"before\": " + Json(before) + ",\n\"fixes\": " + Json(said) +
+              (options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
+    return ExitCode(dll, after);
+  }
+  PrintText(before, {"doctor: before the fixes:"});
+  std::vector<std::string> banner;
+  banner.reserve(said.size() + 1);
+  for (const std::string& line : said) banner.push_back("doctor: " + line);
+  if (options.dryRun) {
+    for (const std::string& line : banner) std::printf("%s\n", line.c_str());
+  } else {
+    banner.push_back("doctor: after the fixes:");
+    PrintText(after, banner);
+  }
+  return ExitCode(dll, after);
+}
+
 }  // namespace
 }  // namespace doctor
 
 int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   using namespace doctor;
   Findings findings;
-  if (!ParseArguments(argc, argv, &findings.options)) return kExitUsage;
+  Options& options = findings.options;
+  if (!ParseArguments(argc, argv, &options)) return kExitUsage;
   char document[sizeof TranslationRequest::FileIn] = {};
-  if (findings.options.document != nullptr) {
-    if (!FindDocument(findings.options.document, document)) return kExitUsage;
-    findings.options.document = document;
-    findings.options.start = true;
+  if (options.document != nullptr) {
+    if (!FindDocument(options.document, document)) return kExitUsage;
+    options.document = document;
+    options.start = true;
   }
   findings.dll = &dll;
   ProbeAll(findings);
-  std::vector<Verdict> verdicts = Judge(findings);
-  if (!findings.options.fix) {
-    Print(verdicts, {"doctor: this run " + Changes(findings) + "."}, findings.options.json);
-    return ExitCode(dll, verdicts);
-  }
-  // --fix: the verdicts before, what the fixes did (or would do), and the verdicts after.
-  const std::vector<std::string> said = ApplyFixes(verdicts, findings.options.dryRun);
-  std::vector<Verdict> after;
-  if (!findings.options.dryRun) {
-    Findings again;
-    again.options = findings.options;
-    again.options.document = nullptr;
-    again.dll = &dll;
-    ProbeAll(again);
-    after = Judge(again);
-  }
-  if (findings.options.json) {
-    WriteJson("{\"before\": " + Json(verdicts) + ",\n\"fixes\": " + Json(said) +
-              (findings.options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
+  const std::vector<Verdict> verdicts = Judge(findings);
+  if (options.fix) return Fix(dll, options, verdicts);
+  if (options.json) {
+    WriteJson(Json(verdicts));
   } else {
-    std::vector<std::string> banner = {"doctor: before the fixes:"};
-    Print(verdicts, banner, false);
-    banner.clear();
-    std::transform(said.begin(), said.end(), std::back_inserter(banner),
-                   [](const std::string& line) { return "doctor: " + line; });
-    if (!findings.options.dryRun) {
-      banner.push_back("doctor: after the fixes:");
-      Print(after, banner, false);
-    } else {
-      for (const std::string& line : banner) std::printf("%s\n", line.c_str());
-    }
+    PrintText(verdicts, {"doctor: this run " + Changes(findings) + "."});
   }
-  if (!findings.options.dryRun) verdicts = after;
   return ExitCode(dll, verdicts);
 }

@@ -252,8 +252,6 @@ std::string OtherKindPath(const application::ProgramLocation& location);
 std::vector<std::string> InstallationFolderPrograms();
 // Whether a file (not a folder) is at path (ANSI), a full path: any other names no file.
 bool IsFile(const char* path);
-// What the folder of path (ANSI) is to it (UTF-8): "the folder '...' does not exist", ...
-std::string DescribeFolderOf(const char* path);
 // The command line without the quotation marks around its program path.
 std::string Unquoted(const std::string& commandLine);
 // The names of the %VARIABLE% references in text.
@@ -298,11 +296,10 @@ std::string DescribeFileVersion(const application::ProgramVersion& version);
 // Which number of a damaged version resource, or of the file's way to it, is wrong.
 std::string DescribeDamage(const application::ProgramVersion& version);
 
-// The verdicts as text (the ANSI code page, or wide text on a console) under the banner
-// lines, or as one JSON array (UTF-8) of objects with the members check, status, found, fix
-// and command (a string or null).
-void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner, bool json);
-// The verdicts as a JSON array, texts as a JSON array of strings; written as UTF-8 bytes.
+// The verdicts as text (the ANSI code page, or wide text on a console) under the banner lines.
+void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner);
+// The verdicts as a JSON array of objects with the members check, status, found, fix and
+// command (a string or null), texts as a JSON array of strings; written as UTF-8 bytes.
 std::string Json(const std::vector<Verdict>& verdicts);
 std::string Json(const std::vector<std::string>& texts);
 void WriteJson(const std::string& json);

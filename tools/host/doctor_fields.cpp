@@ -1,6 +1,7 @@
 // vexhost doctor: the fields that the rules' texts name, each one text made from the
 // findings (UTF-8), and Fill, which puts them in.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -25,19 +26,11 @@ Text Number(std::size_t n) { return std::to_string(n); }
 
 const char* TypeName(DWORD type) {
   // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
-  constexpr const char* kNames[] = {"REG_NONE",
-                                    "REG_SZ",
-                                    "REG_EXPAND_SZ",
-                                    "REG_BINARY",
-                                    "REG_DWORD",
-                                    "REG_DWORD_BIG_ENDIAN",
-                                    "REG_LINK",
-                                    "REG_MULTI_SZ",
-                                    "REG_RESOURCE_LIST",
-                                    "REG_FULL_RESOURCE_DESCRIPTOR",
-                                    "REG_RESOURCE_REQUIREMENTS_LIST",
-                                    "REG_QWORD"};
-  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "non-text";
+  constexpr std::array<const char*, 12> kNames{
+      {"REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD", "REG_DWORD_BIG_ENDIAN",
+       "REG_LINK", "REG_MULTI_SZ", "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
+       "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD"}};
+  return type < kNames.size() ? kNames[type] : "non-text";
 }
 
 // The value as found: "REG_SZ 'text' (43 characters)", or its size when it is not read.
@@ -62,6 +55,21 @@ Text Source(F f) {
          (f.fromUser ? "user's classes (" + Text(kUserClasses) + ")"
                      : "machine's classes (" + Text(kMachineClasses) + ")") +
          (hides ? ", which hide the machine's" : "");
+}
+
+// What the folder of path (ANSI) is to it: "the folder '...' does not exist", ...
+std::string DescribeFolderOf(const char* path) {
+  const std::string text = path;
+  const std::size_t slash = text.find_last_of('\\');
+  if (slash == std::string::npos) return "the path names no folder";
+  const std::string folder = text.substr(0, slash);
+  const std::string shown = FromAnsi(folder);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "the folder '" + shown + "' does not exist";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return "'" + shown + "' is a file, not a folder";
+  }
+  return "the folder '" + shown + "' holds no '" + FromAnsi(text.substr(slash + 1)) + "'";
 }
 
 Text InstallationPlaces() {
@@ -103,10 +111,6 @@ Text DescribeProposal(F f) {
          "' yet either: install Vexilon there, or register the path where it is installed.";
 }
 
-Text Reaching(F f, const Text& otherwise) {
-  return f.proposal.reachesProgram ? DescribeProposal(f) : otherwise;
-}
-
 // Why the DLL takes no path from a value that is there.
 Text TooLong(F f) {
   if (f.location.status == RegistrationStatus::TooLong) {
@@ -132,22 +136,14 @@ Text FolderlessPath(F f) {
 }
 
 Text ProgramKindText(const application::ImageCheck& image) {
-  const char* what = image.library ? "DLL" : "Windows program";
-  switch (KindOf(image)) {
-    case ProgramKind::Unreadable:
-      return "a file that cannot be read";
-    case ProgramKind::NotWindows:
-      return "a file";
-    case ProgramKind::Windows16:
-      return "a 16-bit Windows program";
-    case ProgramKind::Windows32:
-      return Text("a 32-bit ") + what;
-    case ProgramKind::Windows64:
-      return Text("a 64-bit ") + what;
-    case ProgramKind::WindowsOther:
-      return Text("a ") + what + " for another processor";
-  }
-  return Text();
+  const ProgramKind kind = KindOf(image);
+  const Text what = image.library ? "DLL" : "Windows program";
+  return kind == ProgramKind::Unreadable   ? "a file that cannot be read"
+         : kind == ProgramKind::NotWindows ? "a file"
+         : kind == ProgramKind::Windows16  ? "a 16-bit Windows program"
+         : kind == ProgramKind::Windows32  ? "a 32-bit " + what
+         : kind == ProgramKind::Windows64  ? "a 64-bit " + what
+                                           : "a " + what + " for another processor";
 }
 
 Text TwoDecimals(numbers::Binary32 version) {
@@ -167,31 +163,32 @@ Text WhyItEnds(F f) {
                       : "");
 }
 
+// "'C:\Temp\' (9 characters, at most 246 for temporary files)"
+Text TempText(const Text& directory, std::size_t length) {
+  return Quote(directory) + Format(" (%u characters, at most %u for temporary files)",
+                                   static_cast<unsigned>(length),
+                                   static_cast<unsigned>(kLongestTempDirectory));
+}
+
 Text TempWhole(F f) {
-  const Text limits = Format(
-      " characters, at most %u for temporary files), longer than the %u "
-      "characters of a path",
-      static_cast<unsigned>(kLongestTempDirectory), MAX_PATH - 1);
+  const Text tooLong = Format(", longer than the %u characters of a path", MAX_PATH - 1);
   if (!f.tempWhole.empty()) {
-    return "GetTempPathW gives '" + f.tempWhole + "' (" + Number(f.tempWhole.size()) + limits;
+    return "GetTempPathW gives " + TempText(f.tempWhole, f.tempWhole.size()) + tooLong;
   }
   if (f.tempVariable[0] == '\0') {
     return "GetTempPathW gives no temporary directory, and neither TMP nor TEMP is set";
   }
-  return "GetTempPathW gives no temporary directory: " + Text(f.tempVariable) + " is '" +
-         f.tempRaw + "' (" + Number(f.tempRaw.size()) + limits;
+  return "GetTempPathW gives no temporary directory: " + Text(f.tempVariable) + " is " +
+         TempText(f.tempRaw, f.tempRaw.size()) + tooLong;
 }
 
 Text TempFound(F f) {
-  const Text shown = FromAnsi(f.tempDirectory);
-  const Text lengths = Format(" (%u characters, at most %u for temporary files)",
-                              static_cast<unsigned>(std::strlen(f.tempDirectory)),
-                              static_cast<unsigned>(kLongestTempDirectory));
+  const Text shown = TempText(FromAnsi(f.tempDirectory), std::strlen(f.tempDirectory));
   if (f.tempSource.spelling == temp_files::TempDirectorySpelling::ShortForm) {
     return "the ANSI code page cannot spell the directory, '" + FromWide(f.tempSource.wide) +
-           "', so the DLL takes its short form, '" + shown + "'" + lengths;
+           "', so the DLL takes its short form, " + shown;
   }
-  return "GetTempPathA gives '" + shown + "'" + lengths;
+  return "GetTempPathA gives " + shown;
 }
 
 Text TempAnswer(F f) {
@@ -211,12 +208,6 @@ Text SetTemp(F f) {
          "', a folder that exists and that the DLL can name (" + Number(f.usableFolder.size() + 1) +
          " characters with its backslash); the programs started after the user signs in again "
          "take it.";
-}
-
-Text FontFound(F f) {
-  return Quote(FromAnsi(f.settingsFile)) + ": \"" + services::kFontBaseKey + "\" in [" +
-         services::kFontBaseSection + "] is '" + FromAnsi(f.fontBaseSetting.text) +
-         "'; the DLL returns " + std::to_string(f.fontBaseSetting.value);
 }
 
 Text Comparisons(F f, bool same, const char* separator) {
@@ -279,6 +270,8 @@ struct Field {
   Text (*text)(F f);
   // cppcheck-suppress unusedStructMember ; likewise
   const char* as = nullptr;
+  // cppcheck-suppress unusedStructMember ; likewise
+  bool reaching = false;  // the proposal's fix (DescribeProposal) in its place where it reaches
 };
 
 // clang-format off
@@ -329,22 +322,19 @@ const Field kFields[] = {
     {"raw type", [](F f) { return Text(TypeName(f.rawType)); }},
     {"too long", TooLong},
     {"mend", DescribeProposal},
-    {"register", [](F f) { return Reaching(f, InstallLead()); }},
+    // A fix that registers the proposal, where it reaches the program; else what it says.
+    {"register", [](F) { return InstallLead(); }, nullptr, true},
     {"folderless", FolderlessPath},
-    {"folderless fix", [](F f) {
-       return Reaching(f, "Register in place of " + Quote(FolderlessPath(f)) +
-                              " the full path of the program file where Vexilon is installed, "
-                              "beginning with its drive letter, a colon and a backslash, or with "
-                              "the two backslashes of a share, and followed by \"%1\" in "
-                              "quotation marks; no program file is at " + InstallationPlaces() +
-                              " to register.");
-     }},
+    {"folderless fix", nullptr,
+     "Register in place of '{folderless}' the full path of the program file where Vexilon is "
+     "installed, beginning with its drive letter, a colon and a backslash, or with the two "
+     "backslashes of a share, and followed by \"%1\" in quotation marks; no program file is at "
+     "{installation places} to register.", true},
+    {"installation places", [](F) { return InstallationPlaces(); }},
     {"variables", [](F f) { return FromAnsi(f.variables); }},
     {"unset variables", [](F f) { return FromAnsi(f.unsetVariables); }},
-    {"register or set", [](F f) {
-       return Reaching(f, "Set it for the user, or register the program file's full path in "
-                          "its place.");
-     }},
+    {"register or set", nullptr,
+     "Set it for the user, or register the program file's full path in its place.", true},
     {"other path", [](F f) { return FromAnsi(f.otherKindPath); }},
     // The program
     {"path", [](F f) { return FromAnsi(f.location.path); }},
@@ -352,21 +342,16 @@ const Field kFields[] = {
     {"longest path", [](F) { return Number(MAX_PATH - 1); }},
     // What a translation answers, by the DLL's decision on the program: not installed, refused.
     {"answer", [](F f) { return FromAnsi(f.decision.message); }},
-    {"short path fix", [](F f) {
-       return Reaching(f, "Install Vexilon in a folder whose path, with the program's name, has "
-                          "at most 259 characters.");
-     }},
-    {"nothing fix", [](F f) {
-       return Reaching(f, "Install Vexilon so that its program file is '" +
-                              FromAnsi(f.location.path) + "', or register the path of its "
-                              "program file where it is installed: " +
-                              DescribeFolderOf(f.location.path) + ".");
-     }},
-    {"folder fix", [](F f) {
-       return Reaching(f, "Register the path of the program file itself, not of the folder '" +
-                              FromAnsi(f.location.path) + "', or install Vexilon so that its "
-                              "program file is there.");
-     }},
+    {"short path fix", nullptr,
+     "Install Vexilon in a folder whose path, with the program's name, has at most 259 "
+     "characters.", true},
+    {"nothing fix", nullptr,
+     "Install Vexilon so that its program file is '{path}', or register the path of its program "
+     "file where it is installed: {path folder}.", true},
+    {"path folder", [](F f) { return DescribeFolderOf(f.location.path); }},
+    {"folder fix", nullptr,
+     "Register the path of the program file itself, not of the folder '{path}', or install "
+     "Vexilon so that its program file is there.", true},
     {"program kind", [](F f) { return ProgramKindText(f.decision.version.image); }},
     {"program", nullptr, "'{path}': {program kind}, {file version}"},
     {"damage", [](F f) { return DescribeDamage(f.decision.version); }},
@@ -413,7 +398,8 @@ const Field kFields[] = {
     {"font key", [](F) { return Text(services::kFontBaseKey); }},
     {"font section", [](F) { return Text(services::kFontBaseSection); }},
     {"font text", [](F f) { return FromAnsi(f.fontBaseSetting.text); }},
-    {"font found", FontFound},
+    {"font found", nullptr,
+     "'{ini}': \"{font key}\" in [{font section}] is '{font text}'; the DLL returns {font value}"},
     {"font hex", [](F f) {
        return std::to_string(std::strtoul(f.fontBaseSetting.text + 2, nullptr, 16));
      }},
@@ -459,6 +445,7 @@ std::string Fill(const char* text, const Findings& f) {
     const auto field = std::find_if(std::begin(kFields), std::end(kFields),
                                     [&](const Field& candidate) { return name == candidate.name; });
     if (field == std::end(kFields)) return "{?" + name + "}";
+    if (field->reaching && f.proposal.reachesProgram) return DescribeProposal(f);
     return field->text != nullptr ? field->text(f) : Fill(field->as, f);
   });
 }

@@ -58,26 +58,16 @@ static_assert(std::size(kBlockDamage) ==
 }  // namespace
 
 ProgramKind KindOf(const application::ImageCheck& image) {
-  switch (image.kind) {
-    case application::ImageKind::Unreadable:
-      return ProgramKind::Unreadable;
-    case application::ImageKind::NoImage:
-      return ProgramKind::NotWindows;
-    case application::ImageKind::Ne:
-      return ProgramKind::Windows16;
-    case application::ImageKind::Pe:
-      break;
+  using application::ImageKind;
+  if (image.kind != ImageKind::Pe) {
+    return image.kind == ImageKind::Unreadable ? ProgramKind::Unreadable
+           : image.kind == ImageKind::Ne       ? ProgramKind::Windows16
+                                               : ProgramKind::NotWindows;
   }
-  switch (image.machine) {
-    case IMAGE_FILE_MACHINE_UNKNOWN:  // the file header is cut
-      return ProgramKind::NotWindows;
-    case IMAGE_FILE_MACHINE_I386:
-      return ProgramKind::Windows32;
-    case IMAGE_FILE_MACHINE_AMD64:
-      return ProgramKind::Windows64;
-    default:
-      return ProgramKind::WindowsOther;
-  }
+  return image.machine == IMAGE_FILE_MACHINE_I386    ? ProgramKind::Windows32
+         : image.machine == IMAGE_FILE_MACHINE_AMD64 ? ProgramKind::Windows64
+         : image.machine != 0                        ? ProgramKind::WindowsOther
+                                                     : ProgramKind::NotWindows;  // header cut
 }
 
 bool Runs(ProgramKind kind) {

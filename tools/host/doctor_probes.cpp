@@ -1,7 +1,6 @@
 // vexhost doctor: the probes. Each asks the logic what the DLL finds at one step, or reads
 // what the logic has no reader for, and fills its part of Findings; none judges.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -22,12 +21,6 @@ using application::RegistrationSource;
 
 // The longest environment variable's value.
 constexpr DWORD kLongestVariable = 32767;
-
-template <class Pointer>
-Pointer Lookup(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 std::string FullPath(const char* name) {
   char full[MAX_PATH] = {};
@@ -57,11 +50,11 @@ void ProbeDll(Findings& f) {
     if (GetProcAddress(module, name) != nullptr) continue;
     f.missingExports += (f.missingExports.empty() ? "" : ", ") + std::string(name);
   }
-  f.getPath = Lookup<PFN_GetVexilonPath>(module, "GetVexilonPath");
-  f.atof = Lookup<PFN_vxAtoF>(module, "vxAtoF");
-  f.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
-      module, "GetBaseVexilonFontNumberForMicroStation");
-  f.translate = Lookup<PFN_GetVexilonTranslation>(module, "GetVexilonTranslation");
+  f.getPath = ResolveExport<PFN_GetVexilonPath>(module, "GetVexilonPath", true);
+  f.atof = ResolveExport<PFN_vxAtoF>(module, "vxAtoF", true);
+  f.fontBase = ResolveExport<PFN_GetBaseVexilonFontNumberForMicroStation>(
+      module, "GetBaseVexilonFontNumberForMicroStation", true);
+  f.translate = ResolveExport<PFN_GetVexilonTranslation>(module, "GetVexilonTranslation", true);
 }
 
 bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
@@ -192,13 +185,11 @@ std::string UsableUserTempFolder(const Findings& f, std::wstring raw) {
   raw.erase(std::remove(raw.begin(), raw.end(), L'"'), raw.end());
   const std::wstring local = WideVariable(L"LOCALAPPDATA");
   const std::wstring profile = WideVariable(L"USERPROFILE");
-  std::vector<std::wstring> candidates = {raw,
-                                          UserEnvironmentValue(L"TMP"),
-                                          UserEnvironmentValue(L"TEMP"),
-                                          local + L"\\Temp",
-                                          profile + L"\\AppData\\Local\\Temp",
-                                          profile + L"\\Local Settings\\Temp",
-                                          profile + L"\\Temp"};
+  std::vector<std::wstring> candidates = {raw, UserEnvironmentValue(L"TMP"),
+                                          UserEnvironmentValue(L"TEMP"), local + L"\\Temp"};
+  for (const wchar_t* under : {L"\\AppData\\Local\\Temp", L"\\Local Settings\\Temp", L"\\Temp"}) {
+    candidates.push_back(profile + under);
+  }
   for (std::wstring& folder : candidates) {
     while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
     char ansi[platform::kTempDirectoryCapacity] = {};
@@ -261,17 +252,14 @@ void ProbeTempDirectory(Findings& f) {
   f.usableFolder = UsableUserTempFolder(f, raw);
 }
 
-// Whether section of file has key (compared without regard to case, as the profile
-// functions do), told apart from a key that holds the empty text.
+// Whether section of file has key, told apart from a key that holds the empty text: read
+// with two defaults, only a key that is not there gives each.
 bool HasProfileKey(const char* section, const char* key, const char* file) {
-  std::vector<char> names(kLongestVariable);
-  const DWORD length = GetPrivateProfileStringA(section, nullptr, "", names.data(),
-                                                static_cast<DWORD>(names.size()), file);
-  for (const char* name = names.data(); name < names.data() + length && *name != '\0';
-       name += std::strlen(name) + 1) {
-    if (_stricmp(name, key) == 0) return true;
-  }
-  return false;
+  char first[2] = {};
+  char second[2] = {};
+  GetPrivateProfileStringA(section, key, "0", first, sizeof first, file);
+  GetPrivateProfileStringA(section, key, "1", second, sizeof second, file);
+  return first[0] != '0' || second[0] != '1';
 }
 
 void ProbeFontBase(Findings& f) {
@@ -290,14 +278,6 @@ void ProbeFontBase(Findings& f) {
 
 std::string PathAnswer(int result, const char* path) {
   return result == 1 ? "'" + FromAnsi(path) + "'" : Format("%d (no path)", result);
-}
-
-// The shortest text that reads back as the same double, as vexhost atof prints it.
-std::string NumberText(double value) {
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text - 1, value);
-  *written.ptr = '\0';
-  return text;
 }
 
 Comparison ComparePath(PFN_GetVexilonPath getPath, const application::ProgramLocation& location) {
@@ -324,7 +304,7 @@ Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
   const numbers::Binary64 parsed = numbers::ParseDecimal(text);
   double expected;
   std::memcpy(&expected, &parsed, sizeof expected);
-  return {"vxAtoF('" + FromAnsi(text) + "')", NumberText(answered), NumberText(expected),
+  return {"vxAtoF('" + FromAnsi(text) + "')", ShortestText(answered), ShortestText(expected),
           numbers::BitsAt(answered) == parsed};
 }
 

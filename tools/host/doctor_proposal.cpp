@@ -47,25 +47,33 @@ std::string ReplacedNoCase(std::string text, const char* from, const char* to) {
   return text;
 }
 
+// text with the program folders of kSharedNames named as this kind of host (or, with other,
+// the other kind) takes them.
+std::string SharedNamed(std::string text, bool other) {
+  for (const SharedName& name : kSharedNames) {
+    text = ReplacedNoCase(text, name.either, other ? name.otherKind : name.thisKind);
+  }
+  return text;
+}
+
 // The command line in use as the registry holds it: the one HKEY_CLASSES_ROOT shows, else
 // the user's that it does not show.
 std::string CommandLineInUse(const Findings& f) {
   using application::RegistrationStatus;
   const bool seen = f.location.status != RegistrationStatus::NoKey;
   const ProgramLocation& inUse = seen ? f.location : f.userClasses;
-  if (inUse.status == RegistrationStatus::NoKey || inUse.status == RegistrationStatus::Unreadable) {
-    return std::string();
-  }
-  return inUse.status == RegistrationStatus::TooLong ? f.rawValue : inUse.commandLine;
+  if (inUse.status == RegistrationStatus::TooLong) return f.rawValue;
+  const bool read =
+      inUse.status != RegistrationStatus::NoKey && inUse.status != RegistrationStatus::Unreadable;
+  return read ? inUse.commandLine : std::string();
 }
 
 // The program path at the start of commandLine, as the DLL cuts it (after its last
 // ".exe"), and "" when there is no ".exe" to cut after.
-std::string ProgramPathPart(const std::string& commandLine) {
-  std::vector<char> text(commandLine.begin(), commandLine.end());
-  text.push_back('\0');
+std::string ProgramPathPart(std::string text) {
   application::TrimAfterExe(text.data());
-  return EndsWithExe(text.data()) ? text.data() : std::string();
+  text.resize(std::strlen(text.c_str()));
+  return EndsWithExe(text) ? text : std::string();
 }
 
 // text with each %VARIABLE% of this process's environment replaced; "" when that fails.
@@ -105,14 +113,8 @@ bool Fits(const RegistrationProposal& proposal) {
 std::vector<RegistrationProposal> Candidates(const Findings& f, const std::string& pathPart) {
   std::vector<RegistrationProposal> candidates;
   if (!pathPart.empty()) {
-    std::string thisKind = pathPart;
-    std::string otherKind = pathPart;
-    if (Is64BitWindows()) {
-      for (const SharedName& name : kSharedNames) {
-        thisKind = ReplacedNoCase(thisKind, name.either, name.thisKind);
-        otherKind = ReplacedNoCase(otherKind, name.either, name.otherKind);
-      }
-    }
+    const std::string thisKind = Is64BitWindows() ? SharedNamed(pathPart, false) : pathPart;
+    const std::string otherKind = Is64BitWindows() ? SharedNamed(pathPart, true) : pathPart;
     candidates.push_back(Proposal(Basis::InUse, thisKind));
     if (otherKind != thisKind) candidates.push_back(Proposal(Basis::OtherFolder, otherKind));
   }
@@ -174,20 +176,6 @@ bool IsFile(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string DescribeFolderOf(const char* path) {
-  const std::string text = path;
-  const std::size_t slash = text.find_last_of('\\');
-  if (slash == std::string::npos) return "the path names no folder";
-  const std::string folder = text.substr(0, slash);
-  const std::string shown = FromAnsi(folder);
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return "the folder '" + shown + "' does not exist";
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return "'" + shown + "' is a file, not a folder";
-  }
-  return "the folder '" + shown + "' holds no '" + FromAnsi(text.substr(slash + 1)) + "'";
-}
-
 std::vector<std::string> InstallationFolderPrograms() {
   std::vector<std::string> programs;
   for (const char* variable : kProgramFolderVariables) {
@@ -207,11 +195,7 @@ std::string OtherKindPath(const ProgramLocation& location) {
       location.type != platform::ValueType::ExpandableText) {
     return std::string();
   }
-  std::string other = location.commandLine;
-  for (const SharedName& name : kSharedNames) {
-    other = ReplacedNoCase(other, name.either, name.otherKind);
-  }
-  const std::string path = Expanded(ProgramPathPart(other));
+  const std::string path = Expanded(ProgramPathPart(SharedNamed(location.commandLine, true)));
   return _stricmp(path.c_str(), location.path) != 0 ? path : std::string();
 }
 

@@ -79,6 +79,8 @@ constexpr char kCommandsNote[] =
     "doctor: the fixes' commands, after \"> \", are for a Windows command prompt (cmd.exe): paste "
     "each as it stands; in a batch file (.cmd), write each % of them twice.";
 
+}  // namespace
+
 void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner) {
   std::string report;
   for (const std::string& line : banner) report += line + "\n";
@@ -101,8 +103,6 @@ void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::stri
              static_cast<unsigned>(verdicts.size()), counts[0], counts[2], counts[1], counts[3]);
   Write(report);
 }
-
-}  // namespace
 
 std::string Json(const std::vector<Verdict>& verdicts) {
   std::string json = "[\n";
@@ -170,15 +170,6 @@ std::string ErrorText(DWORD error, const std::string& subject) {
   message.erase(message.find_last_not_of("\r\n .") + 1);
   return message.empty() ? Format("error %lu", error)
                          : Format("error %lu, %s", error, message.c_str());
-}
-
-void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner,
-           bool json) {
-  if (json) {
-    WriteJson(Json(verdicts));
-  } else {
-    PrintText(verdicts, banner);
-  }
 }
 
 }  // namespace doctor
