@@ -1,6 +1,7 @@
 // vexhost doctor: the arguments, the run, --fix, and the exit code.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "doctor.h"
@@ -100,8 +101,8 @@ int Fix(const DllLoad& dll, const Options& options, const std::vector<Verdict>& 
   }
   PrintText(before, {"doctor: before the fixes:"});
   std::vector<std::string> banner;
-  banner.reserve(said.size() + 1);
-  for (const std::string& line : said) banner.push_back("doctor: " + line);
+  std::transform(said.begin(), said.end(), std::back_inserter(banner),
+                 [](const std::string& line) { return "doctor: " + line; });
   if (options.dryRun) {
     for (const std::string& line : banner) std::printf("%s\n", line.c_str());
   } else {

@@ -24,7 +24,7 @@ using F = const Findings&;
 Text Quote(const Text& utf8) { return "'" + utf8 + "'"; }
 Text Number(std::size_t n) { return std::to_string(n); }
 
-const char* TypeName(DWORD type) {
+Text TypeName(DWORD type) {
   // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
   constexpr std::array<const char*, 12> kNames{
       {"REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD", "REG_DWORD_BIG_ENDIAN",
@@ -319,7 +319,7 @@ const Field kFields[] = {
                                     "the same as the 64-bit view") : Text();
      }},
     {"view64", [](F f) { return FromAnsi(f.view64.commandLine); }},
-    {"raw type", [](F f) { return Text(TypeName(f.rawType)); }},
+    {"raw type", [](F f) { return TypeName(f.rawType); }},
     {"too long", TooLong},
     {"mend", DescribeProposal},
     // A fix that registers the proposal, where it reaches the program; else what it says.

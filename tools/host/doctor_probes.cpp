@@ -183,14 +183,11 @@ std::wstring UserEnvironmentValue(const wchar_t* name) {
 // variable GetTempPath took it from, as the environment holds it.
 std::string UsableUserTempFolder(const Findings& f, std::wstring raw) {
   raw.erase(std::remove(raw.begin(), raw.end(), L'"'), raw.end());
-  const std::wstring local = WideVariable(L"LOCALAPPDATA");
   const std::wstring profile = WideVariable(L"USERPROFILE");
-  std::vector<std::wstring> candidates = {raw, UserEnvironmentValue(L"TMP"),
-                                          UserEnvironmentValue(L"TEMP"), local + L"\\Temp"};
-  for (const wchar_t* under : {L"\\AppData\\Local\\Temp", L"\\Local Settings\\Temp", L"\\Temp"}) {
-    candidates.push_back(profile + under);
-  }
-  for (std::wstring& folder : candidates) {
+  for (std::wstring folder :
+       {raw, UserEnvironmentValue(L"TMP"), UserEnvironmentValue(L"TEMP"),
+        WideVariable(L"LOCALAPPDATA") + L"\\Temp", profile + L"\\AppData\\Local\\Temp",
+        profile + L"\\Local Settings\\Temp", profile + L"\\Temp"}) {
     while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
     char ansi[platform::kTempDirectoryCapacity] = {};
     const std::size_t length = platform::SpellInAnsi(
