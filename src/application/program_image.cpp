@@ -16,7 +16,10 @@ constexpr std::uint32_t kNewHeaderField = 0x3C;
 // The PE headers: "PE\0\0", the file header, then the optional header.
 constexpr std::uint32_t kSignatureSize = 4;
 constexpr std::uint32_t kFileHeaderSize = 20;
+constexpr std::uint32_t kMachineField = kSignatureSize;
 constexpr std::uint32_t kSectionCountField = kSignatureSize + 2;
+constexpr std::uint32_t kCharacteristicsField = kSignatureSize + 18;
+constexpr std::uint32_t kDllCharacteristic = 0x2000;  // IMAGE_FILE_DLL
 constexpr std::uint32_t kOptionalSizeField = kSignatureSize + 16;
 constexpr std::uint32_t kOptionalHeaderStart = kSignatureSize + kFileHeaderSize;
 // The optional header's kinds, where its table of data directories starts in each (the
@@ -280,16 +283,13 @@ class ResourceWalk {
   ImageCheck* check_;
 };
 
-ImageCheck ReadPe(const ImageReader& image, std::uint32_t headers, const LanguageOrder& languages) {
+// The PE headers read at headers (got bytes of nt, the file header whole) and the way from
+// them to the version resource.
+ImageCheck WalkPe(const ImageReader& image, std::uint32_t headers, const unsigned char* nt,
+                  std::uint32_t got, const LanguageOrder& languages) {
   constexpr ImageKind kPe = ImageKind::Pe;
   ImageCheck check;
   check.kind = kPe;
-  // The headers in one read, as much of them as the file holds.
-  unsigned char nt[kOptionalHeaderStart + kOptionalPrefix];
-  const std::uint32_t got = image.ReadSomeAt(headers, nt, sizeof nt);
-  if (got < kOptionalHeaderStart) {
-    return Fault(kPe, ImageFault::HeadersCut, headers, kOptionalHeaderStart, 0);
-  }
   const std::uint32_t sectionCount = Word(nt + kSectionCountField);
   const std::uint32_t optionalSize = Word(nt + kOptionalSizeField);
   const std::uint32_t optionalRead =
@@ -361,6 +361,21 @@ ImageCheck ReadPe(const ImageReader& image, std::uint32_t headers, const Languag
   }
   ResourceWalk(image, sections, sectionCount, static_cast<std::uint32_t>(start), room, &check)
       .Run(languages);
+  return check;
+}
+
+ImageCheck ReadPe(const ImageReader& image, std::uint32_t headers, const LanguageOrder& languages) {
+  // The headers in one read, as much of them as the file holds.
+  unsigned char nt[kOptionalHeaderStart + kOptionalPrefix];
+  const std::uint32_t got = image.ReadSomeAt(headers, nt, sizeof nt);
+  if (got < kOptionalHeaderStart) {
+    return Fault(ImageKind::Pe, ImageFault::HeadersCut, headers, kOptionalHeaderStart, 0);
+  }
+  ImageCheck check = WalkPe(image, headers, nt, got, languages);
+  if (check.kind == ImageKind::Pe) {  // not a refusal of memory
+    check.machine = static_cast<std::uint16_t>(Word(nt + kMachineField));
+    check.library = (Word(nt + kCharacteristicsField) & kDllCharacteristic) != 0;
+  }
   return check;
 }
 

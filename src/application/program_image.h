@@ -49,6 +49,9 @@ enum class ImageFault {
 // what there is for it (the file's bytes, the section's, ...). Unused numbers are 0.
 // When the file is sound and has a version resource, found is true and dataOffset /
 // dataSize locate its bytes in the file; language is the language entry taken (PE).
+// machine and library are what a PE image's file header says, once the file holds it
+// whole, sound or not: the processor it is for (0x014C x86, 0x8664 x64), and whether its
+// characteristics mark a DLL.
 struct ImageCheck {
   ImageKind kind = ImageKind::Unreadable;
   ImageFault fault = ImageFault::None;
@@ -59,6 +62,8 @@ struct ImageCheck {
   std::uint32_t dataOffset = 0;
   std::uint32_t dataSize = 0;
   std::uint16_t language = 0;
+  std::uint16_t machine = 0;
+  bool library = false;
 
   bool Sound() const { return fault == ImageFault::None; }
 };

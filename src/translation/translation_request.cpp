@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "application/locator.h"
-#include "application/version_probe.h"
 #include "messages.h"
 #include "numbers/float_bits.h"
 #include "transmission_file.h"
@@ -50,21 +49,9 @@ void Exchange(TranslationRequest& request, TransmissionFile& file) {
   }
 
   const application::ProgramLocation location = application::LocateProgram();
-  if (!location.Found()) {
-    SetMessage(request.ErrorMessage, kNotInstalledMessage);
-    return;
-  }
-
-  if (!location.NamesProgram()) {
-    // A spelling that names another file, or none: nothing is looked for by it.
-    ComposeRefusal({Refusal::Reason::NoAccess, application::kNoVersion, location.path},
-                   request.ErrorMessage);
-    return;
-  }
-  Refusal refusal{};
-  const application::ProgramVersion version = application::ProbeVersion(location.path);
-  if (!MayTranslate(version.version, location.path, &refusal)) {
-    ComposeRefusal(refusal, request.ErrorMessage);
+  const ProgramDecision decision = DecideProgram(location);
+  if (decision.outcome != ProgramDecision::Outcome::MayAsk) {
+    SetMessage(request.ErrorMessage, decision.message);
     return;
   }
   if (!file.StartApplication(location.path)) {

@@ -367,6 +367,39 @@ TEST(ProgramImage, AReadThatFailsIsNeverTakenForBytes) {
   }
 }
 
+// The file header's machine and its DLL mark, taken from the headers already read, whether
+// or not the way on to the version resource holds together.
+TEST(ProgramImage, TellsTheProcessorAndWhetherTheImageIsADll) {
+  struct Case {
+    const char* name;
+    bool plus;
+    std::function<void(std::string&, const PeImageLayout&)> change;
+    std::uint16_t machine;
+    bool library;
+  };
+  const Case cases[] = {
+      {"a program for x86", false, [](std::string&, const PeImageLayout&) {}, 0x14C, false},
+      {"a DLL for x64", true,
+       [](std::string& b, const PeImageLayout& at) { PatchWord(b, at.headers + 22, 0x2022); },
+       0x8664, true},
+      {"a damaged optional header", false,
+       [](std::string& b, const PeImageLayout& at) { PatchWord(b, at.optional, 0x107); }, 0x14C,
+       false},
+      {"the file cut inside the file header", true,
+       [](std::string& b, const PeImageLayout& at) { b.resize(at.headers + 10); }, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = fake::PeImageBytes(kData, c.plus);
+    c.change(bytes, fake::PeLayout(c.plus));
+    const ImageCheck check = FindIn(bytes);
+    EXPECT_EQ(check.kind, ImageKind::Pe);
+    EXPECT_EQ(check.machine, c.machine);
+    EXPECT_EQ(check.library, c.library);
+  }
+  EXPECT_EQ(FindIn(fake::NeImageBytes(kData)).machine, 0) << "an NE file has no PE file header";
+}
+
 TEST(ProgramImage, AnEmptyFileCannotBeRead) { EXPECT_EQ(FindIn("").kind, ImageKind::Unreadable); }
 
 }  // namespace

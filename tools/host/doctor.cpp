@@ -28,37 +28,26 @@ bool ParseArguments(int argc, char** argv, Options* options) {
   return !options->dryRun || options->fix;
 }
 
-// The application runs elsewhere: it needs the document's full path.
-bool MakeFullPath(const char* document, char (&full)[sizeof TranslationRequest::FileIn]) {
-  const DWORD length = GetFullPathNameA(document, sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) {
-    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
-                 static_cast<unsigned>(sizeof full - 1));
-    return false;
-  }
-  const DWORD attributes = GetFileAttributesA(full);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    std::fprintf(stderr, "vexhost: no sign document at %s\n", full);
-    return false;
-  }
-  return true;
+// The document's full path, of a file that is there.
+bool FindDocument(const char* document, char (&full)[sizeof TranslationRequest::FileIn]) {
+  if (!MakeFullPath(document, full, sizeof full)) return false;
+  if (IsFile(full)) return true;
+  std::fprintf(stderr, "vexhost: no sign document at %s\n", full);
+  return false;
 }
 
 // What the run changed, for the banner (UTF-8).
 std::string Changes(const Findings& f) {
-  std::vector<std::string> changed;
+  std::string text;
   if (f.start) {
-    changed.push_back("started '" + FromAnsi(f.location.path) +
-                      "' as the DLL does, and ended what it started");
+    text = "started '" + FromAnsi(f.location.path) + "' as the DLL does, and ended what it started";
   }
   if (f.translation) {
-    changed.push_back("asked the DLL to translate '" + FromAnsi(f.options.document) + "'" +
-                      (f.translation->FileOut[0] != '\0'
-                           ? " (which made '" + FromAnsi(f.translation->FileOut) + "')"
-                           : ""));
+    const char* out = f.translation->FileOut;
+    text += (text.empty() ? "" : "; ") +
+            ("asked the DLL to translate '" + FromAnsi(f.options.document) + "'") +
+            (out[0] != '\0' ? " (which made '" + FromAnsi(out) + "')" : "");
   }
-  std::string text;
-  for (const std::string& c : changed) text += (text.empty() ? "" : "; ") + c;
   return text.empty() ? "changed nothing (--start starts the program as the DLL does; --fix "
                         "applies the fixes that have a command)"
                       : text;
@@ -93,53 +82,58 @@ int ExitCode(const DllLoad& dll, const std::vector<Verdict>& verdicts) {
   return failed ? kExitFailed : kExitOk;
 }
 
+// --fix: the verdicts before, what the fixes did (or would do), and the verdicts after.
+int Fix(const DllLoad& dll, const Options& options, const std::vector<Verdict>& before) {
+  const std::vector<std::string> said = ApplyFixes(before, options.dryRun);
+  std::vector<Verdict> after = before;  // a dry run changes nothing
+  if (!options.dryRun) {
+    Findings again;
+    again.options = options;
+    again.options.document = nullptr;
+    again.dll = &dll;
+    ProbeAll(again);
+    after = Judge(again);
+  }
+  if (options.json) {
+    WriteJson("{\"before\": " + Json(before) + ",\n\"fixes\": " + Json(said) +
+              (options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
+    return ExitCode(dll, after);
+  }
+  PrintText(before, {"doctor: before the fixes:"});
+  std::vector<std::string> banner;
+  std::transform(said.begin(), said.end(), std::back_inserter(banner),
+                 [](const std::string& line) { return "doctor: " + line; });
+  if (options.dryRun) {
+    for (const std::string& line : banner) std::printf("%s\n", line.c_str());
+  } else {
+    banner.push_back("doctor: after the fixes:");
+    PrintText(after, banner);
+  }
+  return ExitCode(dll, after);
+}
+
 }  // namespace
 }  // namespace doctor
 
 int RunDoctor(const DllLoad& dll, int argc, char** argv) {
   using namespace doctor;
   Findings findings;
-  if (!ParseArguments(argc, argv, &findings.options)) return kExitUsage;
+  Options& options = findings.options;
+  if (!ParseArguments(argc, argv, &options)) return kExitUsage;
   char document[sizeof TranslationRequest::FileIn] = {};
-  if (findings.options.document != nullptr) {
-    if (!MakeFullPath(findings.options.document, document)) return kExitUsage;
-    findings.options.document = document;
-    findings.options.start = true;
+  if (options.document != nullptr) {
+    if (!FindDocument(options.document, document)) return kExitUsage;
+    options.document = document;
+    options.start = true;
   }
   findings.dll = &dll;
   ProbeAll(findings);
-  std::vector<Verdict> verdicts = Judge(findings);
-  if (!findings.options.fix) {
-    Print(verdicts, {"doctor: this run " + Changes(findings) + "."}, findings.options.json);
-    return ExitCode(dll, verdicts);
-  }
-  // --fix: the verdicts before, what the fixes did (or would do), and the verdicts after.
-  const std::vector<std::string> said = ApplyFixes(verdicts, findings.options.dryRun);
-  std::vector<Verdict> after;
-  if (!findings.options.dryRun) {
-    Findings again;
-    again.options = findings.options;
-    again.options.document = nullptr;
-    again.dll = &dll;
-    ProbeAll(again);
-    after = Judge(again);
-  }
-  if (findings.options.json) {
-    WriteJson("{\"before\": " + Json(verdicts) + ",\n\"fixes\": " + Json(said) +
-              (findings.options.dryRun ? "" : ",\n\"after\": " + Json(after)) + "}");
+  const std::vector<Verdict> verdicts = Judge(findings);
+  if (options.fix) return Fix(dll, options, verdicts);
+  if (options.json) {
+    WriteJson(Json(verdicts));
   } else {
-    std::vector<std::string> banner = {"doctor: before the fixes:"};
-    Print(verdicts, banner, false);
-    banner.clear();
-    std::transform(said.begin(), said.end(), std::back_inserter(banner),
-                   [](const std::string& line) { return "doctor: " + line; });
-    if (!findings.options.dryRun) {
-      banner.push_back("doctor: after the fixes:");
-      Print(after, banner, false);
-    } else {
-      for (const std::string& line : banner) std::printf("%s\n", line.c_str());
-    }
+    PrintText(verdicts, {"doctor: this run " + Changes(findings) + "."});
   }
-  if (!findings.options.dryRun) verdicts = after;
   return ExitCode(dll, verdicts);
 }

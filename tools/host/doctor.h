@@ -4,15 +4,15 @@
 // It works in three stages. The probes (doctor_probes.cpp) ask the logic that vexhost is
 // built with (the DLL's own sources, over the same Windows platform layer) what it finds
 // at each step, and read with the Windows API only what the logic has no reader for (a
-// program file's header, a window's state, the environment's raw text); each fills its
-// part of Findings. One table of rules (doctor_rules.cpp) then gives each check its
-// verdict: the first row of the check whose condition holds gives the status, what was
-// found, the fix and the fix's actions, as texts with {fields} (doctor_fields.cpp) filled
-// in from the findings. One printer writes the verdicts as text or as JSON; --fix applies
-// the actions (doctor_fixes.cpp).
+// window's state, the environment's raw text); each fills its part of Findings. One table of rules
+// (doctor_rules.cpp) then gives each check its verdict: the first row of the check whose condition
+// holds gives the status, what was found, the fix and the fix's actions, as texts with {fields}
+// (doctor_fields.cpp) filled in from the findings. One printer writes the verdicts as text or as
+// JSON; --fix applies the actions (doctor_fixes.cpp).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@
 #include "temp_files/temp_directory.h"
 #include "translation/messages.h"
 #include "translation/transmission_file.h"
+#include "translation/version_gate.h"
 
 namespace doctor {
 
@@ -61,7 +62,7 @@ struct Verdict {
   std::string answer;  // the ErrorMessage (UTF-8) a translation gives for this finding, or ""
 };
 
-// What a file's header says it is.
+// What a file's header says it is, as the DLL's own reader found it.
 enum class ProgramKind {
   Unreadable,    // no file to read
   NotWindows,    // no Windows program (no "MZ", a DOS program)
@@ -70,8 +71,7 @@ enum class ProgramKind {
   Windows64,     // a PE image for x64
   WindowsOther,  // a PE image for another processor
 };
-// *library, when given, says whether a PE image is a DLL.
-ProgramKind ReadProgramKind(const char* path, bool* library = nullptr);
+ProgramKind KindOf(const application::ImageCheck& image);
 
 // The registration the fixes store when the one in use does not lead to the program.
 struct RegistrationProposal {
@@ -134,11 +134,9 @@ struct Findings {
   std::string dllFile;          // ANSI: the full path of the DLL loaded, or of the one named
   bool dllNamedByPath = false;  // --dll gave a path, not a name alone
   DWORD dllAttributes = INVALID_FILE_ATTRIBUTES;
-  ProgramKind dllKind = ProgramKind::Unreadable;
-  bool dllIsLibrary = false;
-  application::ProgramVersion dllVersion = {};
-  std::string missingExports;  // ", "-separated; "" when all are there
-  std::string dllBeside;       // ANSI: a DLL of vexhost's kind beside vexhost.exe, or ""
+  application::ProgramVersion dllVersion = {};  // its header and version, as the DLL reads them
+  std::string missingExports;                   // ", "-separated; "" when all are there
+  std::string dllBeside;  // ANSI: a DLL of vexhost's kind beside vexhost.exe, or ""
   PFN_GetVexilonPath getPath = nullptr;
   PFN_vxAtoF atof = nullptr;
   PFN_GetBaseVexilonFontNumberForMicroStation fontBase = nullptr;
@@ -151,7 +149,8 @@ struct Findings {
   application::ProgramLocation view64 = {};  // read only by a 32-bit vexhost on 64-bit Windows
   bool compareViews = false;                 // whether view64 was read
   bool fromUser = false;                     // the registration in use is the user's
-  DWORD rawType = 0;                         // REG_SZ, REG_DWORD, ... of the value in use
+  DWORD rawType = REG_NONE;                  // REG_SZ, REG_DWORD, ... of the value in use
+  std::string rawValue;                      // ANSI: that value, whole, as the registry holds it
   std::string variables;                     // %NAME% references left in the program path
   std::string unsetVariables;                // those of them not set here
   std::string otherKindPath;                 // ANSI: the path the other kind of host takes,
@@ -162,12 +161,9 @@ struct Findings {
   // ---- The program file at the program path ------------------------------------------
   enum class AtPath { NoPath, NotFull, Unspellable, TooLong, Nothing, Folder, File };
   AtPath atPath = AtPath::NoPath;
-  ProgramKind programKind = ProgramKind::Unreadable;
-  bool programIsLibrary = false;
-  application::ProgramVersion version = {};
-  bool asked = false;               // the version gate lets a translation ask it
-  translation::Field refusal = {};  // the message a translation gives when it is not asked
-  std::string shortPath;            // ANSI: a too-long program path's short form, or ""
+  // What a translation does with it, by the DLL's own decision, and the version it read.
+  translation::ProgramDecision decision = {};
+  std::string shortPath;  // ANSI: a too-long program path's short form, or ""
 
   // ---- A running copy ------------------------------------------------------------------
   HWND window = nullptr;
@@ -188,7 +184,8 @@ struct Findings {
   std::string tempRaw;            // UTF-8: that variable's text as the environment holds it
   std::string tempWhole;          // UTF-8: GetTempPathW's whole text, however long
   DWORD tempAttributes = INVALID_FILE_ATTRIBUTES;  // of the directory
-  bool shareReachable = true;  // a share's root answers (for a directory on a share)
+  std::string share;           // ANSI: "\\server\share" of a directory on a share, or ""
+  bool shareReachable = true;  // the share's root answers
   enum class Trial { NotMade, Made, NoFile, NotWritten, NotDeleted };
   Trial trial = Trial::NotMade;  // a transmission file made, written and deleted there
   translation::TransmissionFile::Readiness readiness = {};
@@ -207,6 +204,7 @@ struct Findings {
   std::optional<TranslationRequest> translation;
   int translationResult = 0;
   double translationSeconds = 0;
+  bool fileOutExists = false;  // a file is at the FileOut it answered
 
   // The verdicts given so far, in the order of the checks.
   std::vector<Verdict> verdicts;
@@ -221,6 +219,13 @@ constexpr bool kIs64Bit = sizeof(void*) == 8;
 constexpr const char* kBits = kIs64Bit ? "64-bit" : "32-bit";
 constexpr const char* kPackageArch = VX_PACKAGE_ARCH;
 bool Is64BitWindows();
+bool UnderWine();
+// vexhost.exe's folder (ANSI), with its trailing backslash.
+std::string OwnFolder();
+// Whether this Windows starts a program of that kind.
+bool Runs(ProgramKind kind);
+// Whether a file is at the program path that this Windows starts as a program.
+bool Startable(const Findings& findings);
 
 // ---- The stages ---------------------------------------------------------------------------
 
@@ -230,15 +235,13 @@ void ProbeAll(Findings& findings);
 std::vector<Verdict> Judge(Findings& findings);
 // Fills each {name} of text with the field of that name (an unknown one stays "{?name}").
 std::string Fill(const char* text, const Findings& findings);
+// Fills each {name} of text with field(name).
+std::string FillIn(const char* text, const std::function<std::string(const std::string&)>& field);
 
 // Starts the program at programPath as the DLL does, watches it and ends what it started.
 StartProbe ProbeStart(const char* programPath);
 // "stays up when started (its window ... after 0.21 s)", "ends 0.05 s after its start, ..."
 std::string DescribeStartProbe(const StartProbe& probe);
-// The loaded DLL's answers against the rules'.
-std::vector<Comparison> CrossCheck(const Findings& findings);
-// A real translation of the document through the DLL, timed.
-void ProbeTranslation(Findings& findings);
 
 // The registration the fixes store: see RegistrationProposal.
 RegistrationProposal ProposeRegistration(const Findings& findings);
@@ -249,16 +252,17 @@ std::string OtherKindPath(const application::ProgramLocation& location);
 std::vector<std::string> InstallationFolderPrograms();
 // Whether a file (not a folder) is at path (ANSI), a full path: any other names no file.
 bool IsFile(const char* path);
-// What the folder of path (ANSI) is to it (UTF-8): "the folder '...' does not exist", ...
-std::string DescribeFolderOf(const char* path);
 // The command line without the quotation marks around its program path.
 std::string Unquoted(const std::string& commandLine);
 // The names of the %VARIABLE% references in text.
 std::vector<std::string> VariablesIn(const std::string& text);
+// Whether path ends in ".exe" (any case) after a name.
+bool EndsWithExe(const std::string& path);
+// Whether path is no full path, nor one with variables that may make it one: the DLL never
+// takes a program by such a path.
+bool Folderless(const std::string& path);
 // path without its trailing backslashes (but for a drive's root).
 std::string Unslashed(const std::string& path);
-// text with each %VARIABLE% of this process's environment replaced; "" when that fails.
-std::string Expanded(const std::string& text);
 // The value of an environment variable of this process (ANSI), "" when not set.
 std::string Variable(const char* name);
 
@@ -268,9 +272,9 @@ std::string Variable(const char* name);
 constexpr char kMachineClasses[] = "HKLM\\Software\\Classes";
 constexpr char kUserClasses[] = "HKCU\\Software\\Classes";
 
-// The actions as one line for a command prompt (UTF-8), joined by " & "; in a batch file's
-// form (batch) each % is written twice. "" when no action has a command.
-std::string CommandOf(const Actions& actions, bool batch = false);
+// The actions as one line for a command prompt (UTF-8), joined by " & "; "" when no action
+// has a command.
+std::string CommandOf(const Actions& actions);
 // Carries the action out through the registry and file API; says what it changed, or why
 // it did not (UTF-8). *done says whether it was applied.
 std::string Apply(const Action& action, bool* done);
@@ -283,8 +287,7 @@ std::string PromptArgument(const std::string& text);
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // ANSI text (the system's code page) and wide text (UTF-16) as UTF-8.
-std::string FromAnsi(const char* text);
-std::string FromAnsi(const char* text, std::size_t length);
+std::string FromAnsi(const std::string& text);
 std::string FromWide(const char16_t* text);
 // The text of a Windows error code with its inserts ("%1") replaced by subject (UTF-8).
 std::string ErrorText(DWORD error, const std::string& subject = std::string());
@@ -293,12 +296,10 @@ std::string DescribeFileVersion(const application::ProgramVersion& version);
 // Which number of a damaged version resource, or of the file's way to it, is wrong.
 std::string DescribeDamage(const application::ProgramVersion& version);
 
-// The verdicts as text (the ANSI code page, or wide text on a console) under the banner
-// lines, or as one JSON array (UTF-8) of objects with the members check, status, found, fix
-// and command (a string or null).
-void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner, bool json);
-const char* StatusText(Status status);
-// The verdicts as a JSON array, texts as a JSON array of strings; written as UTF-8 bytes.
+// The verdicts as text (the ANSI code page, or wide text on a console) under the banner lines.
+void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner);
+// The verdicts as a JSON array of objects with the members check, status, found, fix and
+// command (a string or null), texts as a JSON array of strings; written as UTF-8 bytes.
 std::string Json(const std::vector<Verdict>& verdicts);
 std::string Json(const std::vector<std::string>& texts);
 void WriteJson(const std::string& json);

@@ -1,6 +1,7 @@
 // vexhost doctor: the fields that the rules' texts name, each one text made from the
 // findings (UTF-8), and Fill, which puts them in.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -22,25 +23,14 @@ using F = const Findings&;
 
 Text Quote(const Text& utf8) { return "'" + utf8 + "'"; }
 Text Number(std::size_t n) { return std::to_string(n); }
-Text OwnFolder(F f) {
-  return FromAnsi(f.dllFile.substr(0, f.dllFile.find_last_of('\\') + 1).c_str());
-}
 
-const char* TypeName(DWORD type) {
+Text TypeName(DWORD type) {
   // By the registry's numbers: REG_SZ is 1, ... REG_MULTI_SZ 7, REG_QWORD 11.
-  constexpr const char* kNames[] = {"REG_NONE",
-                                    "REG_SZ",
-                                    "REG_EXPAND_SZ",
-                                    "REG_BINARY",
-                                    "REG_DWORD",
-                                    "REG_DWORD_BIG_ENDIAN",
-                                    "REG_LINK",
-                                    "REG_MULTI_SZ",
-                                    "REG_RESOURCE_LIST",
-                                    "REG_FULL_RESOURCE_DESCRIPTOR",
-                                    "REG_RESOURCE_REQUIREMENTS_LIST",
-                                    "REG_QWORD"};
-  return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "non-text";
+  constexpr std::array<const char*, 12> kNames{
+      {"REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD", "REG_DWORD_BIG_ENDIAN",
+       "REG_LINK", "REG_MULTI_SZ", "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR",
+       "REG_RESOURCE_REQUIREMENTS_LIST", "REG_QWORD"}};
+  return type < kNames.size() ? kNames[type] : "non-text";
 }
 
 // The value as found: "REG_SZ 'text' (43 characters)", or its size when it is not read.
@@ -67,10 +57,25 @@ Text Source(F f) {
          (hides ? ", which hide the machine's" : "");
 }
 
+// What the folder of path (ANSI) is to it: "the folder '...' does not exist", ...
+std::string DescribeFolderOf(const char* path) {
+  const std::string text = path;
+  const std::size_t slash = text.find_last_of('\\');
+  if (slash == std::string::npos) return "the path names no folder";
+  const std::string folder = text.substr(0, slash);
+  const std::string shown = FromAnsi(folder);
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "the folder '" + shown + "' does not exist";
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return "'" + shown + "' is a file, not a folder";
+  }
+  return "the folder '" + shown + "' holds no '" + FromAnsi(text.substr(slash + 1)) + "'";
+}
+
 Text InstallationPlaces() {
   Text places;
   for (const std::string& program : InstallationFolderPrograms()) {
-    places += (places.empty() ? "'" : ", '") + FromAnsi(program.c_str()) + "'";
+    places += (places.empty() ? "'" : ", '") + FromAnsi(program) + "'";
   }
   return places.empty() ? "any program folder" : places;
 }
@@ -85,7 +90,7 @@ Text InstallLead() {
 Text DescribeProposal(F f) {
   const RegistrationProposal& p = f.proposal;
   if (p.basis == RegistrationProposal::Basis::None) return InstallLead();
-  Text text = "Register '" + FromAnsi(p.commandLine.c_str()) + "'" +
+  Text text = "Register '" + FromAnsi(p.commandLine) + "'" +
               (p.expandable ? " as REG_EXPAND_SZ" : "") +
               (p.classes == kUserClasses ? " in the user's classes (" + Text(kUserClasses) + ")"
                                          : " in the machine's classes (" + Text(kMachineClasses) +
@@ -102,12 +107,8 @@ Text DescribeProposal(F f) {
     text += ": the program file is there";
   }
   if (p.reachesProgram) return text + ".";
-  return text + "; nothing is at '" + FromAnsi(p.path.c_str()) +
+  return text + "; nothing is at '" + FromAnsi(p.path) +
          "' yet either: install Vexilon there, or register the path where it is installed.";
-}
-
-Text Reaching(F f, const Text& otherwise) {
-  return f.proposal.reachesProgram ? DescribeProposal(f) : otherwise;
 }
 
 // Why the DLL takes no path from a value that is there.
@@ -134,34 +135,21 @@ Text FolderlessPath(F f) {
   return FromAnsi(path);
 }
 
-Text ProgramKindText(ProgramKind kind, bool library) {
-  const char* what = library ? "DLL" : "Windows program";
-  switch (kind) {
-    case ProgramKind::Unreadable:
-      return "a file that cannot be read";
-    case ProgramKind::NotWindows:
-      return "a file";
-    case ProgramKind::Windows16:
-      return "a 16-bit Windows program";
-    case ProgramKind::Windows32:
-      return Text("a 32-bit ") + what;
-    case ProgramKind::Windows64:
-      return Text("a 64-bit ") + what;
-    case ProgramKind::WindowsOther:
-      return Text("a ") + what + " for another processor";
-  }
-  return Text();
+Text ProgramKindText(const application::ImageCheck& image) {
+  const ProgramKind kind = KindOf(image);
+  const Text what = image.library ? "DLL" : "Windows program";
+  return kind == ProgramKind::Unreadable   ? "a file that cannot be read"
+         : kind == ProgramKind::NotWindows ? "a file"
+         : kind == ProgramKind::Windows16  ? "a 16-bit Windows program"
+         : kind == ProgramKind::Windows32  ? "a 32-bit " + what
+         : kind == ProgramKind::Windows64  ? "a 64-bit " + what
+                                           : "a " + what + " for another processor";
 }
 
 Text TwoDecimals(numbers::Binary32 version) {
   char text[numbers::kTwoDecimalsCapacity];
   numbers::WriteTwoDecimals(version, text);
   return text;
-}
-
-bool UnderWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 Text WhyItEnds(F f) {
@@ -175,44 +163,38 @@ Text WhyItEnds(F f) {
                       : "");
 }
 
+// "'C:\Temp\' (9 characters, at most 246 for temporary files)"
+Text TempText(const Text& directory, std::size_t length) {
+  return Quote(directory) + Format(" (%u characters, at most %u for temporary files)",
+                                   static_cast<unsigned>(length),
+                                   static_cast<unsigned>(kLongestTempDirectory));
+}
+
 Text TempWhole(F f) {
-  const Text limits = Format(
-      " characters, at most %u for temporary files), longer than the %u "
-      "characters of a path",
-      static_cast<unsigned>(kLongestTempDirectory), MAX_PATH - 1);
+  const Text tooLong = Format(", longer than the %u characters of a path", MAX_PATH - 1);
   if (!f.tempWhole.empty()) {
-    return "GetTempPathW gives '" + f.tempWhole + "' (" + Number(f.tempWhole.size()) + limits;
+    return "GetTempPathW gives " + TempText(f.tempWhole, f.tempWhole.size()) + tooLong;
   }
   if (f.tempVariable[0] == '\0') {
     return "GetTempPathW gives no temporary directory, and neither TMP nor TEMP is set";
   }
-  return "GetTempPathW gives no temporary directory: " + Text(f.tempVariable) + " is '" +
-         f.tempRaw + "' (" + Number(f.tempRaw.size()) + limits;
+  return "GetTempPathW gives no temporary directory: " + Text(f.tempVariable) + " is " +
+         TempText(f.tempRaw, f.tempRaw.size()) + tooLong;
 }
 
 Text TempFound(F f) {
-  const Text shown = FromAnsi(f.tempDirectory);
-  const Text lengths = Format(" (%u characters, at most %u for temporary files)",
-                              static_cast<unsigned>(std::strlen(f.tempDirectory)),
-                              static_cast<unsigned>(kLongestTempDirectory));
+  const Text shown = TempText(FromAnsi(f.tempDirectory), std::strlen(f.tempDirectory));
   if (f.tempSource.spelling == temp_files::TempDirectorySpelling::ShortForm) {
     return "the ANSI code page cannot spell the directory, '" + FromWide(f.tempSource.wide) +
-           "', so the DLL takes its short form, '" + shown + "'" + lengths;
+           "', so the DLL takes its short form, " + shown;
   }
-  return "GetTempPathA gives '" + shown + "'" + lengths;
+  return "GetTempPathA gives " + shown;
 }
 
 Text TempAnswer(F f) {
   translation::Field message;
   translation::ComposeNotReadyMessage(f.readiness, f.tempDirectory, message);
   return FromAnsi(message);
-}
-
-Text Share(F f) {
-  const Text directory = f.tempDirectory;
-  const std::size_t server = directory.find('\\', 2);
-  const std::size_t share = server == Text::npos ? Text::npos : directory.find('\\', server + 1);
-  return FromAnsi(directory.substr(0, share).c_str());
 }
 
 Text SetTemp(F f) {
@@ -222,16 +204,10 @@ Text SetTemp(F f) {
         "its trailing backslash, and that the ANSI code page can spell.",
         static_cast<unsigned>(kLongestTempDirectory));
   }
-  return "Set the user's TMP and TEMP to '" + FromAnsi(f.usableFolder.c_str()) +
+  return "Set the user's TMP and TEMP to '" + FromAnsi(f.usableFolder) +
          "', a folder that exists and that the DLL can name (" + Number(f.usableFolder.size() + 1) +
          " characters with its backslash); the programs started after the user signs in again "
          "take it.";
-}
-
-Text FontFound(F f) {
-  return Quote(FromAnsi(f.settingsFile.c_str())) + ": \"" + services::kFontBaseKey + "\" in [" +
-         services::kFontBaseSection + "] is '" + FromAnsi(f.fontBaseSetting.text) +
-         "'; the DLL returns " + std::to_string(f.fontBaseSetting.value);
 }
 
 Text Comparisons(F f, bool same, const char* separator) {
@@ -259,18 +235,14 @@ Text NotCompared(F f) {
 
 Text Translated(F f) {
   const TranslationRequest& r = *f.translation;
-  const bool exists =
-      r.FileOut[0] != '\0' && GetFileAttributesA(r.FileOut) != INVALID_FILE_ATTRIBUTES;
   return Format("'%s' in %.2f s: Result %d, FileOut '%s'%s, ErrorMessage '%s', HasError %d",
                 FromAnsi(f.options.document).c_str(), f.translationSeconds, f.translationResult,
                 FromAnsi(r.FileOut).c_str(),
                 r.FileOut[0] == '\0' ? ""
-                : exists             ? " (it exists)"
+                : f.fileOutExists    ? " (it exists)"
                                      : " (no such file)",
                 FromAnsi(r.ErrorMessage).c_str(), r.HasError) +
-         (f.start ? "; started as the DLL starts it, '" + FromAnsi(f.location.path) + "' " +
-                        DescribeStartProbe(*f.start)
-                  : Text());
+         (f.start ? "; " + Fill("{started}", f) : Text());
 }
 
 Text TimeOutFix(F f) {
@@ -291,34 +263,39 @@ Text TimeOutFix(F f) {
       platform::kTempFilePrefix, FromAnsi(f.tempDirectory).c_str());
 }
 
+// A field is made from the findings by text, or is the text of other fields as.
 struct Field {
   const char* name;
   // cppcheck-suppress unusedStructMember ; read through the iterator Fill finds
   Text (*text)(F f);
+  // cppcheck-suppress unusedStructMember ; likewise
+  const char* as = nullptr;
+  // cppcheck-suppress unusedStructMember ; likewise
+  bool reaching = false;  // the proposal's fix (DescribeProposal) in its place where it reaches
 };
 
 // clang-format off
 const Field kFields[] = {
     // The DLL
     {"dll name", [](F f) { return FromAnsi(f.dll->name); }},
-    {"dll file", [](F f) { return FromAnsi(f.dllFile.c_str()); }},
+    {"dll file", [](F f) { return FromAnsi(f.dllFile); }},
     {"dll folder", [](F f) { return DescribeFolderOf(f.dllFile.c_str()); }},
-    {"own folder", OwnFolder},
-    {"load error", [](F f) { return ErrorText(f.dll->error, Quote(FromAnsi(f.dllFile.c_str()))); }},
+    {"own folder", [](F) { return FromAnsi(OwnFolder()); }},
+    {"load error", [](F f) { return ErrorText(f.dll->error, Quote(FromAnsi(f.dllFile))); }},
     {"dll kind", [](F f) {
-       return f.dllKind == ProgramKind::NotWindows ? Text("no Windows DLL at all")
-                                                   : ProgramKindText(f.dllKind, f.dllIsLibrary);
+       return KindOf(f.dllVersion.image) == ProgramKind::NotWindows
+                  ? Text("no Windows DLL at all")
+                  : ProgramKindText(f.dllVersion.image);
      }},
     {"dll version", [](F f) { return DescribeFileVersion(f.dllVersion); }},
     {"missing exports", [](F f) { return f.missingExports; }},
     {"export count", [](F) { return Number(8); }},
     {"beside", [](F f) {
        return f.dllBeside.empty() ? Text()
-                                  : " '" + FromAnsi(f.dllBeside.c_str()) + "', beside vexhost.exe, is one.";
+                                  : " '" + FromAnsi(f.dllBeside) + "', beside vexhost.exe, is one.";
      }},
-    {"dll package", [](F) {
-       return Format("the %s VexilonDll.dll of the %s package", kBits, kPackageArch);
-     }},
+    {"dll package", nullptr, "the {bits} VexilonDll.dll of the {package} package"},
+    {"package", [](F) { return Text(kPackageArch); }},
     {"bits", [](F) { return Text(kBits); }},
     {"other bits", [](F) { return Text(kIs64Bit ? "32-bit" : "64-bit"); }},
     // The registration
@@ -330,13 +307,11 @@ const Field kFields[] = {
      }},
     {"source", Source},
     {"value", [](F f) { return DescribeValue(f, f.location); }},
-    {"found path", [](F f) {
-       const bool shortForm = f.location.spelling == application::PathSpelling::ShortForm;
-       return Source(f) + "; " + DescribeValue(f, f.location) + "; GetVexilonPath gives " +
-              Quote(FromAnsi(f.location.path)) +
-              (shortForm ? ", the short path of " + Quote(FromWide(f.location.widePath)) +
-                               ", which the ANSI code page cannot spell"
-                         : Text());
+    {"found path", nullptr, "{source}; {value}; GetVexilonPath gives '{path}'{short form}"},
+    {"short form", [](F f) {
+       if (f.location.spelling != application::PathSpelling::ShortForm) return Text();
+       return ", the short path of " + Quote(FromWide(f.location.widePath)) +
+              ", which the ANSI code page cannot spell";
      }},
     {"wide path", [](F f) { return FromWide(f.location.widePath); }},
     {"views", [](F f) {
@@ -344,52 +319,45 @@ const Field kFields[] = {
                                     "the same as the 64-bit view") : Text();
      }},
     {"view64", [](F f) { return FromAnsi(f.view64.commandLine); }},
-    {"raw type", [](F f) { return Text(TypeName(f.rawType)); }},
+    {"raw type", [](F f) { return TypeName(f.rawType); }},
     {"too long", TooLong},
-    {"not installed", [](F) { return Text(translation::kNotInstalledMessage); }},
     {"mend", DescribeProposal},
-    {"register", [](F f) { return Reaching(f, InstallLead()); }},
+    // A fix that registers the proposal, where it reaches the program; else what it says.
+    {"register", [](F) { return InstallLead(); }, nullptr, true},
     {"folderless", FolderlessPath},
-    {"folderless fix", [](F f) {
-       return Reaching(f, "Register in place of " + Quote(FolderlessPath(f)) +
-                              " the full path of the program file where Vexilon is installed, "
-                              "beginning with its drive letter, a colon and a backslash, or with "
-                              "the two backslashes of a share, and followed by \"%1\" in "
-                              "quotation marks; no program file is at " + InstallationPlaces() +
-                              " to register.");
-     }},
-    {"variables", [](F f) { return FromAnsi(f.variables.c_str()); }},
-    {"unset variables", [](F f) { return FromAnsi(f.unsetVariables.c_str()); }},
-    {"register or set", [](F f) {
-       return Reaching(f, "Set it for the user, or register the program file's full path in "
-                          "its place.");
-     }},
-    {"other path", [](F f) { return FromAnsi(f.otherKindPath.c_str()); }},
+    {"folderless fix", nullptr,
+     "Register in place of '{folderless}' the full path of the program file where Vexilon is "
+     "installed, beginning with its drive letter, a colon and a backslash, or with the two "
+     "backslashes of a share, and followed by \"%1\" in quotation marks; no program file is at "
+     "{installation places} to register.", true},
+    {"installation places", [](F) { return InstallationPlaces(); }},
+    {"variables", [](F f) { return FromAnsi(f.variables); }},
+    {"unset variables", [](F f) { return FromAnsi(f.unsetVariables); }},
+    {"register or set", nullptr,
+     "Set it for the user, or register the program file's full path in its place.", true},
+    {"other path", [](F f) { return FromAnsi(f.otherKindPath); }},
     // The program
     {"path", [](F f) { return FromAnsi(f.location.path); }},
     {"path length", [](F f) { return Number(std::strlen(f.location.path)); }},
     {"longest path", [](F) { return Number(MAX_PATH - 1); }},
-    {"refusal", [](F f) { return FromAnsi(f.refusal); }},
-    {"short path fix", [](F f) {
-       return Reaching(f, "Install Vexilon in a folder whose path, with the program's name, has "
-                          "at most 259 characters.");
-     }},
-    {"nothing fix", [](F f) {
-       return Reaching(f, "Install Vexilon so that its program file is '" +
-                              FromAnsi(f.location.path) + "', or register the path of its "
-                              "program file where it is installed: " +
-                              DescribeFolderOf(f.location.path) + ".");
-     }},
-    {"folder fix", [](F f) {
-       return Reaching(f, "Register the path of the program file itself, not of the folder '" +
-                              FromAnsi(f.location.path) + "', or install Vexilon so that its "
-                              "program file is there.");
-     }},
-    {"program kind", [](F f) { return ProgramKindText(f.programKind, f.programIsLibrary); }},
-    {"damage", [](F f) { return DescribeDamage(f.version); }},
-    {"file version", [](F f) { return DescribeFileVersion(f.version); }},
-    {"version read", [](F f) { return TwoDecimals(f.version.version); }},
-    {"version text", [](F f) { return FromAnsi(f.version.text); }},
+    // What a translation answers, by the DLL's decision on the program: not installed, refused.
+    {"answer", [](F f) { return FromAnsi(f.decision.message); }},
+    {"short path fix", nullptr,
+     "Install Vexilon in a folder whose path, with the program's name, has at most 259 "
+     "characters.", true},
+    {"nothing fix", nullptr,
+     "Install Vexilon so that its program file is '{path}', or register the path of its program "
+     "file where it is installed: {path folder}.", true},
+    {"path folder", [](F f) { return DescribeFolderOf(f.location.path); }},
+    {"folder fix", nullptr,
+     "Register the path of the program file itself, not of the folder '{path}', or install "
+     "Vexilon so that its program file is there.", true},
+    {"program kind", [](F f) { return ProgramKindText(f.decision.version.image); }},
+    {"program", nullptr, "'{path}': {program kind}, {file version}"},
+    {"damage", [](F f) { return DescribeDamage(f.decision.version); }},
+    {"file version", [](F f) { return DescribeFileVersion(f.decision.version); }},
+    {"version read", [](F f) { return TwoDecimals(f.decision.version.version); }},
+    {"version text", [](F f) { return FromAnsi(f.decision.version.text); }},
     {"gate", [](F) {
        return TwoDecimals(numbers::Narrow(translation::kLastVersionUnableToTranslate));
      }},
@@ -402,33 +370,36 @@ const Field kFields[] = {
     {"main class", [](F) { return Text(application::kMainWindowClass); }},
     {"process", [](F f) { return Number(f.windowProcess); }},
     {"image", [](F f) { return f.windowImage.empty() ? Text() : ", " + Quote(f.windowImage); }},
+    {"copy", nullptr, "a window of the class \"{main class}\" (process {process}{image})"},
     {"box", [](F) { return Text(application::kNotInstalledText); }},
     {"start probe", [](F f) { return f.start ? DescribeStartProbe(*f.start) : Text(); }},
+    {"started", nullptr, "started as the DLL starts it, '{path}' {start probe}"},
     {"start error", [](F f) { return f.start ? ErrorText(f.start->error, "it") : Text(); }},
     {"why it ends", WhyItEnds},
     // The temporary directory
     {"temp variable", [](F f) { return Text(f.tempVariable); }},
     {"temp raw", [](F f) { return f.tempRaw; }},
     {"temp directory", [](F f) { return FromAnsi(f.tempDirectory); }},
-    {"temp folder", [](F f) { return FromAnsi(Unslashed(f.tempDirectory).c_str()); }},
+    {"temp folder", [](F f) { return FromAnsi(Unslashed(f.tempDirectory)); }},
     {"temp wide", [](F f) { return FromWide(f.tempSource.wide); }},
     {"temp whole", TempWhole},
     {"temp found", TempFound},
     {"temp length", [](F f) { return Number(std::strlen(f.tempDirectory)); }},
     {"temp limit", [](F) { return Number(kLongestTempDirectory); }},
     {"temp answer", TempAnswer},
-    {"share", Share},
+    {"share", [](F f) { return FromAnsi(f.share); }},
     {"trial error", [](F f) { return ErrorText(f.trialError, Quote(FromAnsi(f.tempDirectory))); }},
-    {"trial name", [](F f) { return FromAnsi(f.trialName.c_str()); }},
+    {"trial name", [](F f) { return FromAnsi(f.trialName); }},
     {"set temp", SetTemp},
     // The font base
-    {"ini", [](F f) { return FromAnsi(f.settingsFile.c_str()); }},
+    {"ini", [](F f) { return FromAnsi(f.settingsFile); }},
     {"font default", [](F) { return Text(services::kFontBaseDefault); }},
     {"font value", [](F f) { return std::to_string(f.fontBaseSetting.value); }},
     {"font key", [](F) { return Text(services::kFontBaseKey); }},
     {"font section", [](F) { return Text(services::kFontBaseSection); }},
     {"font text", [](F f) { return FromAnsi(f.fontBaseSetting.text); }},
-    {"font found", FontFound},
+    {"font found", nullptr,
+     "'{ini}': \"{font key}\" in [{font section}] is '{font text}'; the DLL returns {font value}"},
     {"font hex", [](F f) {
        return std::to_string(std::strtoul(f.fontBaseSetting.text + 2, nullptr, 16));
      }},
@@ -445,19 +416,17 @@ const Field kFields[] = {
     {"translated", Translated},
     {"document", [](F f) { return FromAnsi(f.options.document); }},
     {"file out", [](F f) { return FromAnsi(f.translation->FileOut); }},
-    {"why no yes", [](F) {
-       return Format("the DLL read \"Transmission Complete\" %u times, %u ms apart, and never "
-                     "read \"Yes\" (as written: \"yes\" is not \"Yes\")",
-                     static_cast<unsigned>(translation::kPollLimit),
-                     static_cast<unsigned>(translation::kPollPauseMilliseconds));
-     }},
+    {"why no yes", nullptr, "the DLL read \"Transmission Complete\" {polls} times, {poll pause} ms "
+     "apart, and never read \"Yes\" (as written: \"yes\" is not \"Yes\")"},
+    {"polls", [](F) { return Number(translation::kPollLimit); }},
+    {"poll pause", [](F) { return Number(translation::kPollPauseMilliseconds); }},
     {"time out fix", TimeOutFix},
 };
 // clang-format on
 
 }  // namespace
 
-std::string Fill(const char* text, const Findings& f) {
+std::string FillIn(const char* text, const std::function<std::string(const std::string&)>& field) {
   Text filled;
   for (const char* at = text; *at != '\0';) {
     const char* close = *at == '{' ? std::strchr(at, '}') : nullptr;
@@ -465,13 +434,20 @@ std::string Fill(const char* text, const Findings& f) {
       filled += *at++;
       continue;
     }
-    const Text name(at + 1, close);
-    const auto field = std::find_if(std::begin(kFields), std::end(kFields),
-                                    [&](const Field& candidate) { return name == candidate.name; });
-    filled += field != std::end(kFields) ? field->text(f) : "{?" + name + "}";
+    filled += field(Text(at + 1, close));
     at = close + 1;
   }
   return filled;
+}
+
+std::string Fill(const char* text, const Findings& f) {
+  return FillIn(text, [&](const Text& name) {
+    const auto field = std::find_if(std::begin(kFields), std::end(kFields),
+                                    [&](const Field& candidate) { return name == candidate.name; });
+    if (field == std::end(kFields)) return "{?" + name + "}";
+    if (field->reaching && f.proposal.reachesProgram) return DescribeProposal(f);
+    return field->text != nullptr ? field->text(f) : Fill(field->as, f);
+  });
 }
 
 }  // namespace doctor

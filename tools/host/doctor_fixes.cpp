@@ -50,13 +50,13 @@ std::string Command(const Action& a) {
     case Action::Kind::Register:
       return "reg add " + PromptArgument(a.name + "\\" + application::kRegistrationKey) + " /ve" +
              (a.expandable ? " /t REG_EXPAND_SZ" : "") + " /d " +
-             PromptArgument(FromAnsi(a.value.c_str())) + " /f" + (a.view32 ? " /reg:32" : "");
+             PromptArgument(FromAnsi(a.value)) + " /f" + (a.view32 ? " /reg:32" : "");
     case Action::Kind::SetVariable:
       return "reg add " + PromptArgument(kUserEnvironment) + " /v " + a.name + " /d " +
-             PromptArgument(FromAnsi(a.value.c_str())) + " /f";
+             PromptArgument(FromAnsi(a.value)) + " /f";
     case Action::Kind::MakeFolder:
       // cmd's mkdir makes the folders above it too.
-      return "mkdir \"" + FromAnsi(a.value.c_str()) + "\"";
+      return "mkdir \"" + FromAnsi(a.value) + "\"";
     case Action::Kind::EndProcess:
       return Format("taskkill /PID %lu%s", a.process, a.force ? " /F" : "");
   }
@@ -89,7 +89,7 @@ std::string Register(const Action& a, bool* done) {
     status = SetValue(HKEY_CURRENT_USER, subKey, nullptr, a.value, type, view);
   }
   *done = status == ERROR_SUCCESS;
-  const std::string what = "'" + FromAnsi(a.value.c_str()) + "' registered in " + where;
+  const std::string what = "'" + FromAnsi(a.value) + "' registered in " + where;
   return *done ? what : what + ": not done, " + ErrorText(static_cast<DWORD>(status));
 }
 
@@ -97,7 +97,7 @@ std::string SetVariable(const Action& a, bool* done) {
   const LONG status =
       SetValue(HKEY_CURRENT_USER, "Environment", a.name.c_str(), a.value, REG_SZ, 0);
   *done = status == ERROR_SUCCESS;
-  const std::string what = "the user's " + a.name + " set to '" + FromAnsi(a.value.c_str()) + "'";
+  const std::string what = "the user's " + a.name + " set to '" + FromAnsi(a.value) + "'";
   if (!*done) return what + ": not done, " + ErrorText(static_cast<DWORD>(status));
   // This run's own environment too, so that the second verdict sees what a new sign-in
   // gives; the programs already running keep theirs.
@@ -117,7 +117,7 @@ std::string MakeFolder(const Action& a, bool* done) {
     if (at == std::string::npos) break;
   }
   *done = error == ERROR_SUCCESS || error == ERROR_ALREADY_EXISTS;
-  const std::string what = "the folder '" + FromAnsi(a.value.c_str()) + "' made";
+  const std::string what = "the folder '" + FromAnsi(a.value) + "' made";
   return *done ? what : what + ": not done, " + ErrorText(error);
 }
 
@@ -160,16 +160,13 @@ std::string PromptArgument(const std::string& text) {
   return typed;
 }
 
-std::string CommandOf(const Actions& actions, bool batch) {
+std::string CommandOf(const Actions& actions) {
   std::string line;
   for (const Action& action : actions) {
     if (!line.empty()) line += " & ";
     line += Command(action);
   }
-  if (!batch) return line;
-  std::string doubled;
-  for (const char c : line) doubled += c == '%' ? std::string("%%") : std::string(1, c);
-  return doubled;
+  return line;
 }
 
 std::string Apply(const Action& action, bool* done) {

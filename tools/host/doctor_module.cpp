@@ -1,160 +1,98 @@
-// vexhost doctor: program files as their headers say, and version resources as the DLL's
-// version probe reads them.
+// vexhost doctor: program files as the DLL's own reader finds their headers and version
+// resources.
 #include <cstring>
+#include <iterator>
 
 #include "doctor.h"
 
 namespace doctor {
 namespace {
 
-// Offsets of the headers that tell a Windows program.
-constexpr std::size_t kHeaderBytes = 4096;
-constexpr std::size_t kNewHeaderOffset = 0x3C;  // e_lfanew of the MS-DOS header
-constexpr std::size_t kMachineOffset = 4;       // after "PE\0\0"
-constexpr std::size_t kCharacteristicsOffset = 22;
-constexpr std::uint16_t kMachineI386 = 0x014C;
-constexpr std::uint16_t kMachineAmd64 = 0x8664;
-constexpr std::uint16_t kFileIsDll = 0x2000;
+// What each fault says, in ImageFault's order: {at} is the file offset of the number at
+// fault, {claimed} the number it gives and {room} what there is for it ("x": in hexadecimal).
+constexpr const char* kImageDamage[] = {
+    "no fault",
+    "its headers at byte {at} run past the end of the file",
+    "its optional header at byte {at}, {claimed} bytes of kind 0x{room x}, is too short or of no "
+    "known kind",
+    "its section table at byte {at}, {claimed} sections, runs past the end of the file",
+    "the section whose address is at byte {at} starts at 0x{claimed x}, inside or before the "
+    "section before it, which ends at 0x{room x}",
+    "the address of its resource directory at byte {at}, 0x{claimed x}, lies in no section's data "
+    "in the file",
+    "the entry count of the resource directory at byte {at}, {claimed}, is more than the {room} "
+    "its section holds",
+    "the resource directory entry at byte {at} points to 0x{claimed x}, outside the {room} bytes "
+    "of its section or at the wrong kind of entry",
+    "its data entry at byte {at} gives {room} bytes at address 0x{claimed x}, outside the "
+    "program's sections in the file",
+    "its data entry at byte {at} gives it no bytes",
+    "its resource table, from {claimed} to {room} (offsets at byte {at}), does not lie in the file",
+    "the list of resource types at byte {at} does not end in its table",
+};
+static_assert(std::size(kImageDamage) ==
+                  static_cast<std::size_t>(application::ImageFault::TypeList) + 1,
+              "a text for each fault");
 
-template <class Number>
-Number ReadAt(const unsigned char* bytes, std::size_t offset) {
-  Number value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
-
-// Which number on the path from the PE headers to the version resource is wrong.
-std::string DescribeImageDamage(const application::ImageCheck& image) {
-  using application::ImageFault;
-  const unsigned at = image.offset;
-  const unsigned claimed = image.claimed;
-  const unsigned room = image.room;
-  switch (image.fault) {
-    case ImageFault::None:
-      break;
-    case ImageFault::HeadersCut:
-      return Format("its headers at byte %u run past the end of the file", at);
-    case ImageFault::OptionalHeader:
-      return Format(
-          "its optional header at byte %u, %u bytes of kind 0x%X, is too short or of no "
-          "known kind",
-          at, claimed, room);
-    case ImageFault::SectionTable:
-      return Format("its section table at byte %u, %u sections, runs past the end of the file", at,
-                    claimed);
-    case ImageFault::SectionOverlap:
-      return Format(
-          "the section whose address is at byte %u starts at 0x%X, inside or before the "
-          "section before it, which ends at 0x%X",
-          at, claimed, room);
-    case ImageFault::ResourceDirectory:
-      return Format(
-          "the address of its resource directory at byte %u, 0x%X, lies in no section's data "
-          "in the file",
-          at, claimed);
-    case ImageFault::EntryCount:
-      return Format(
-          "the entry count of the resource directory at byte %u, %u, is more than the %u its "
-          "section holds",
-          at, claimed, room);
-    case ImageFault::EntryOffset:
-      return Format(
-          "the resource directory entry at byte %u points to 0x%X, outside the %u bytes of "
-          "its section or at the wrong kind of entry",
-          at, claimed, room);
-    case ImageFault::DataOutside:
-      return Format(
-          "its data entry at byte %u gives %u bytes at address 0x%X, outside the program's "
-          "sections in the file",
-          at, room, claimed);
-    case ImageFault::DataEmpty:
-      return Format("its data entry at byte %u gives it no bytes", at);
-    case ImageFault::ResourceTable:
-      return Format(
-          "its resource table, from %u to %u (offsets at byte %u), does not lie in the file",
-          claimed, room, at);
-    case ImageFault::TypeList:
-      return Format("the list of resource types at byte %u does not end in its table", at);
-  }
-  return "no fault";
-}
-
-std::string DescribeBlockDamage(const application::BlockCheck& block) {
-  using application::BlockFault;
-  const unsigned at = block.offset;
-  const unsigned claimed = block.claimed;
-  const unsigned room = block.room;
-  switch (block.fault) {
-    case BlockFault::None:
-      break;
-    case BlockFault::ShorterThanHeader:
-      return Format("its %u bytes are fewer than the %u of its root's header", room, claimed);
-    case BlockFault::RootLength:
-      return claimed > room
-                 ? Format("its root's length, %u bytes, is more than the %u bytes read", claimed,
-                          room)
-                 : Format("its root's length, %u bytes, is less than its header", claimed);
-    case BlockFault::ChildLength:
-      return claimed > room ? Format(
-                                  "the length of the node at byte %u, %u bytes, is more than "
-                                  "the %u left in the node around it",
-                                  at, claimed, room)
-                            : Format(
-                                  "the length of the node at byte %u, %u bytes, is less than "
-                                  "its header",
-                                  at, claimed);
-    case BlockFault::KeyUnterminated:
-      return Format(
-          "the name of the node at byte %u does not end within the node's length, "
-          "%u bytes",
-          at, claimed);
-    case BlockFault::ValueLength:
-      return Format(
-          "the length of the value of the node at byte %u, %u bytes, is more than the "
-          "%u left in the node",
-          at, claimed, room);
-    case BlockFault::TooDeep:
-      return Format("the node at byte %u has children %u levels deep, more than %u", at, claimed,
-                    room);
-  }
-  return "no fault";
-}
+// Likewise in BlockFault's order, the numbers of the block's bytes; a length that is less
+// than its node's header has the second text.
+constexpr const char* kBlockDamage[][2] = {
+    {"no fault", nullptr},
+    {"its {room} bytes are fewer than the {claimed} of its root's header", nullptr},
+    {"its root's length, {claimed} bytes, is more than the {room} bytes read",
+     "its root's length, {claimed} bytes, is less than its header"},
+    {"the length of the node at byte {at}, {claimed} bytes, is more than the {room} left in the "
+     "node around it",
+     "the length of the node at byte {at}, {claimed} bytes, is less than its header"},
+    {"the name of the node at byte {at} does not end within the node's length, {claimed} bytes",
+     nullptr},
+    {"the length of the value of the node at byte {at}, {claimed} bytes, is more than the {room} "
+     "left in the node",
+     nullptr},
+    {"the node at byte {at} has children {claimed} levels deep, more than {room}", nullptr},
+};
+static_assert(std::size(kBlockDamage) ==
+                  static_cast<std::size_t>(application::BlockFault::TooDeep) + 1,
+              "a text for each fault");
 
 }  // namespace
 
-ProgramKind ReadProgramKind(const char* path, bool* library) {
-  if (library != nullptr) *library = false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return ProgramKind::Unreadable;
-  unsigned char header[kHeaderBytes] = {};
-  DWORD read = 0;
-  const BOOL ok = ReadFile(file, header, sizeof header, &read, nullptr);
-  CloseHandle(file);
-  if (!ok) return ProgramKind::Unreadable;
-  if (read < kNewHeaderOffset + 4 || header[0] != 'M' || header[1] != 'Z') {
-    return ProgramKind::NotWindows;
+ProgramKind KindOf(const application::ImageCheck& image) {
+  using application::ImageKind;
+  if (image.kind != ImageKind::Pe) {
+    return image.kind == ImageKind::Unreadable ? ProgramKind::Unreadable
+           : image.kind == ImageKind::Ne       ? ProgramKind::Windows16
+                                               : ProgramKind::NotWindows;
   }
-  const auto at = ReadAt<std::uint32_t>(header, kNewHeaderOffset);
-  if (at > read - kCharacteristicsOffset - 2) return ProgramKind::NotWindows;
-  if (header[at] == 'N' && header[at + 1] == 'E') return ProgramKind::Windows16;
-  if (std::memcmp(header + at, "PE\0\0", 4) != 0) return ProgramKind::NotWindows;
-  if (library != nullptr) {
-    *library = (ReadAt<std::uint16_t>(header, at + kCharacteristicsOffset) & kFileIsDll) != 0;
-  }
-  switch (ReadAt<std::uint16_t>(header, at + kMachineOffset)) {
-    case kMachineI386:
-      return ProgramKind::Windows32;
-    case kMachineAmd64:
-      return ProgramKind::Windows64;
-    default:
-      return ProgramKind::WindowsOther;
-  }
+  return image.machine == IMAGE_FILE_MACHINE_I386    ? ProgramKind::Windows32
+         : image.machine == IMAGE_FILE_MACHINE_AMD64 ? ProgramKind::Windows64
+         : image.machine != 0                        ? ProgramKind::WindowsOther
+                                                     : ProgramKind::NotWindows;  // header cut
+}
+
+bool Runs(ProgramKind kind) {
+  return kind == ProgramKind::Windows32 || (kind == ProgramKind::Windows64 && Is64BitWindows());
+}
+
+bool Startable(const Findings& f) {
+  const application::ImageCheck& image = f.decision.version.image;
+  return f.atPath == Findings::AtPath::File && Runs(KindOf(image)) && !image.library;
 }
 
 std::string DescribeDamage(const application::ProgramVersion& version) {
-  return version.image.Sound() ? DescribeBlockDamage(version.block)
-                               : DescribeImageDamage(version.image);
+  const application::ImageCheck& image = version.image;
+  const application::BlockCheck& block = version.block;
+  const bool inImage = !image.Sound();
+  const unsigned at = inImage ? image.offset : block.offset;
+  const unsigned claimed = inImage ? image.claimed : block.claimed;
+  const unsigned room = inImage ? image.room : block.room;
+  const char* const* texts = kBlockDamage[static_cast<std::size_t>(block.fault)];
+  const char* text = texts[1] != nullptr && claimed <= room ? texts[1] : texts[0];
+  if (inImage) text = kImageDamage[static_cast<std::size_t>(image.fault)];
+  return FillIn(text, [&](const std::string& name) {
+    const unsigned number = name[0] == 'a' ? at : name[0] == 'c' ? claimed : room;
+    return Format(name.back() == 'x' ? "%X" : "%u", number);
+  });
 }
 
 std::string DescribeFileVersion(const application::ProgramVersion& version) {

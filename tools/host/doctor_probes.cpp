@@ -1,7 +1,7 @@
 // vexhost doctor: the probes. Each asks the logic what the DLL finds at one step, or reads
 // what the logic has no reader for, and fills its part of Findings; none judges.
 #include <algorithm>
-#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +12,6 @@
 #include "numbers/parse.h"
 #include "temp_files/temp_file.h"
 #include "translation/transmission_file.h"
-#include "translation/version_gate.h"
 
 namespace doctor {
 namespace {
@@ -23,23 +22,10 @@ using application::RegistrationSource;
 // The longest environment variable's value.
 constexpr DWORD kLongestVariable = 32767;
 
-template <class Pointer>
-Pointer Lookup(HMODULE module, const char* name) {
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Pointer>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 std::string FullPath(const char* name) {
   char full[MAX_PATH] = {};
   const DWORD length = GetFullPathNameA(name, sizeof full, full, nullptr);
   return length > 0 && length < sizeof full ? std::string(full) : std::string(name);
-}
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  const std::string own = length > 0 && length < sizeof path ? path : "";
-  return own.substr(0, own.find_last_of('\\') + 1);
 }
 
 void ProbeDll(Findings& f) {
@@ -52,25 +38,23 @@ void ProbeDll(Findings& f) {
               : byName                           ? OwnFolder() + f.dll->name
                                                  : FullPath(f.dll->name);
   f.dllAttributes = GetFileAttributesA(f.dllFile.c_str());
-  f.dllKind = ReadProgramKind(f.dllFile.c_str(), &f.dllIsLibrary);
+  f.dllVersion = application::ProbeVersion(f.dllFile.c_str());
   const std::string beside = OwnFolder() + "VexilonDll.dll";
-  bool library = false;
-  if (ReadProgramKind(beside.c_str(), &library) ==
-          (kIs64Bit ? ProgramKind::Windows64 : ProgramKind::Windows32) &&
-      library && _stricmp(beside.c_str(), f.dllFile.c_str()) != 0) {
+  const application::ImageCheck image = application::ProbeVersion(beside.c_str()).image;
+  if (KindOf(image) == (kIs64Bit ? ProgramKind::Windows64 : ProgramKind::Windows32) &&
+      image.library && _stricmp(beside.c_str(), f.dllFile.c_str()) != 0) {
     f.dllBeside = beside;
   }
   if (module == nullptr) return;
-  f.dllVersion = application::ProbeVersion(f.dllFile.c_str());
   for (const char* name : kDllExports) {
     if (GetProcAddress(module, name) != nullptr) continue;
     f.missingExports += (f.missingExports.empty() ? "" : ", ") + std::string(name);
   }
-  f.getPath = Lookup<PFN_GetVexilonPath>(module, "GetVexilonPath");
-  f.atof = Lookup<PFN_vxAtoF>(module, "vxAtoF");
-  f.fontBase = Lookup<PFN_GetBaseVexilonFontNumberForMicroStation>(
-      module, "GetBaseVexilonFontNumberForMicroStation");
-  f.translate = Lookup<PFN_GetVexilonTranslation>(module, "GetVexilonTranslation");
+  f.getPath = ResolveExport<PFN_GetVexilonPath>(module, "GetVexilonPath", true);
+  f.atof = ResolveExport<PFN_vxAtoF>(module, "vxAtoF", true);
+  f.fontBase = ResolveExport<PFN_GetBaseVexilonFontNumberForMicroStation>(
+      module, "GetBaseVexilonFontNumberForMicroStation", true);
+  f.translate = ResolveExport<PFN_GetVexilonTranslation>(module, "GetVexilonTranslation", true);
 }
 
 bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
@@ -78,19 +62,23 @@ bool SameRegistration(const ProgramLocation& a, const ProgramLocation& b) {
          std::strcmp(a.commandLine, b.commandLine) == 0;
 }
 
-// Wine 8 does not show the user's classes in HKEY_CLASSES_ROOT; Windows does.
-bool ClassesRootShowsUserClasses() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
-}
-
-DWORD RegistryTypeOf(const char* subKey, HKEY root) {
+// The default value of root\subKey as the registry holds it, whatever its length (the DLL
+// reads at most 512 bytes of it), and its type (REG_NONE when there is none).
+std::string RegistryValue(HKEY root, const char* subKey, DWORD* type) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return REG_NONE;
-  DWORD type = REG_NONE;
-  RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, nullptr);
+  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
+  DWORD size = 0;
+  std::string value;
+  if (RegQueryValueExA(key, nullptr, nullptr, type, nullptr, &size) == ERROR_SUCCESS) {
+    value.assign(size, '\0');
+    if (RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(&value[0]),
+                         &size) != ERROR_SUCCESS) {
+      size = 0;
+    }
+    value.resize(std::min<std::size_t>(size, std::strlen(value.c_str())));
+  }
   RegCloseKey(key);
-  return type;
+  return value;
 }
 
 void ProbeRegistration(Findings& f) {
@@ -104,9 +92,9 @@ void ProbeRegistration(Findings& f) {
   const bool machineAlike = f.machineClasses.status != application::RegistrationStatus::NoKey &&
                             SameRegistration(f.machineClasses, f.location);
   f.fromUser = seen && user && SameRegistration(f.userClasses, f.location) &&
-               (!machineAlike || ClassesRootShowsUserClasses());
-  f.rawType = seen ? RegistryTypeOf(application::kRegistrationKey, HKEY_CLASSES_ROOT)
-                   : RegistryTypeOf(application::kClassesSubKey, HKEY_CURRENT_USER);
+               (!machineAlike || !UnderWine());  // Wine 8 does not show the user's there
+  f.rawValue = seen ? RegistryValue(HKEY_CLASSES_ROOT, application::kRegistrationKey, &f.rawType)
+                    : RegistryValue(HKEY_CURRENT_USER, application::kClassesSubKey, &f.rawType);
   if (f.location.Found()) {
     for (const std::string& name : VariablesIn(f.location.path)) {
       f.variables += (f.variables.empty() ? "%" : ", %") + name + "%";
@@ -138,13 +126,12 @@ std::string ShortFormOfLongPath(const char* path) {
 }
 
 void ProbeProgram(Findings& f) {
+  // What a translation does with it, by the DLL's own steps.
+  f.decision = translation::DecideProgram(f.location);
   if (!f.location.Found()) return;
   const char* path = f.location.path;
-  translation::Refusal refusal{translation::Refusal::Reason::NoAccess, application::kNoVersion,
-                               path};
   if (!f.location.NamesProgram()) {  // by the DLL's rule, nothing is looked for by it
     f.atPath = Findings::AtPath::Unspellable;
-    translation::ComposeRefusal(refusal, f.refusal);
     return;
   }
   const DWORD attributes = GetFileAttributesA(path);
@@ -154,12 +141,6 @@ void ProbeProgram(Findings& f) {
              : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Findings::AtPath::Folder
                                                        : Findings::AtPath::File;
   if (f.atPath == Findings::AtPath::TooLong) f.shortPath = ShortFormOfLongPath(path);
-  if (f.atPath == Findings::AtPath::File)
-    f.programKind = ReadProgramKind(path, &f.programIsLibrary);
-  // What a translation does with it, by the DLL's own steps.
-  f.version = application::ProbeVersion(path);
-  f.asked = translation::MayTranslate(f.version.version, path, &refusal);
-  if (!f.asked) translation::ComposeRefusal(refusal, f.refusal);
 }
 
 void ProbeRunningCopy(Findings& f) {
@@ -179,55 +160,34 @@ void ProbeRunningCopy(Findings& f) {
   f.visible = IsWindowVisible(f.window) != 0;
 }
 
-std::string WideVariable(const wchar_t* name) {
+// A variable of this process's environment, however long; "" when it is not set.
+std::wstring WideVariable(const wchar_t* name) {
   std::vector<wchar_t> value(kLongestVariable + 1);
   const DWORD length = GetEnvironmentVariableW(name, value.data(), kLongestVariable + 1);
-  if (length == 0 || length > kLongestVariable) return std::string();
-  return FromWide(reinterpret_cast<const char16_t*>(value.data()));
-}
-
-// A variable of this process's environment that fits a path; "" when there is none.
-std::wstring ProcessVariable(const wchar_t* name) {
-  wchar_t value[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
-  return length > 0 && length < MAX_PATH ? std::wstring(value, length) : std::wstring();
+  return length > 0 && length <= kLongestVariable ? value.data() : std::wstring();
 }
 
 // A value of the user's environment in the registry, expanded; "" when there is none.
 std::wstring UserEnvironmentValue(const wchar_t* name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return std::wstring();
-  }
   wchar_t value[MAX_PATH] = {};
-  DWORD size = sizeof value - sizeof value[0];
-  DWORD type = 0;
+  DWORD size = sizeof value;
+  // A REG_EXPAND_SZ value comes expanded, as REG_SZ.
   const LONG read =
-      RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
-  wchar_t expanded[MAX_PATH] = {};
-  const DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
-  return length > 0 && length <= MAX_PATH ? std::wstring(expanded) : std::wstring();
+      RegGetValueW(HKEY_CURRENT_USER, L"Environment", name, RRF_RT_REG_SZ, nullptr, value, &size);
+  return read == ERROR_SUCCESS ? value : std::wstring();
 }
 
 // A folder of the user's the DLL can use for its temporary files, other than the one in use
 // (ANSI, without a trailing backslash): a full path that exists, that the ANSI code page
-// spells and that leaves room for a temporary file's name; "" when there is none.
-std::string UsableUserTempFolder(const Findings& f) {
-  std::vector<std::wstring> candidates;
-  std::wstring raw;
-  for (const char c : f.tempRaw) {
-    if (c != '"') raw += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  }
-  candidates.push_back(raw);
-  candidates.push_back(UserEnvironmentValue(L"TMP"));
-  candidates.push_back(UserEnvironmentValue(L"TEMP"));
-  const std::wstring local = ProcessVariable(L"LOCALAPPDATA");
-  const std::wstring profile = ProcessVariable(L"USERPROFILE");
-  candidates.insert(candidates.end(), {local + L"\\Temp", profile + L"\\AppData\\Local\\Temp",
-                                       profile + L"\\Local Settings\\Temp", profile + L"\\Temp"});
-  for (std::wstring& folder : candidates) {
+// spells and that leaves room for a temporary file's name; "" when there is none. raw is the
+// variable GetTempPath took it from, as the environment holds it.
+std::string UsableUserTempFolder(const Findings& f, std::wstring raw) {
+  raw.erase(std::remove(raw.begin(), raw.end(), L'"'), raw.end());
+  const std::wstring profile = WideVariable(L"USERPROFILE");
+  for (std::wstring folder :
+       {raw, UserEnvironmentValue(L"TMP"), UserEnvironmentValue(L"TEMP"),
+        WideVariable(L"LOCALAPPDATA") + L"\\Temp", profile + L"\\AppData\\Local\\Temp",
+        profile + L"\\Local Settings\\Temp", profile + L"\\Temp"}) {
     while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
     char ansi[platform::kTempDirectoryCapacity] = {};
     const std::size_t length = platform::SpellInAnsi(
@@ -263,11 +223,12 @@ void TryTransmissionFile(Findings& f) {
 void ProbeTempDirectory(Findings& f) {
   f.tempStatus = temp_files::FindTempDirectory(f.tempDirectory, &f.tempSource);
   // GetTempPath takes the first of these that is set; then the Windows directory.
+  std::wstring raw;
   for (const char* name : {"TMP", "TEMP", "USERPROFILE"}) {
-    const std::wstring wide(name, name + std::strlen(name));
-    f.tempRaw = WideVariable(wide.c_str());
-    if (f.tempRaw.empty()) continue;
+    raw = WideVariable(std::wstring(name, name + std::strlen(name)).c_str());
+    if (raw.empty()) continue;
     f.tempVariable = name;
+    f.tempRaw = FromWide(reinterpret_cast<const char16_t*>(raw.c_str()));
     break;
   }
   std::vector<wchar_t> whole(kLongestVariable);
@@ -275,31 +236,27 @@ void ProbeTempDirectory(Findings& f) {
   if (length > 0 && length < whole.size()) {
     f.tempWhole = FromWide(reinterpret_cast<const char16_t*>(whole.data()));
   }
-  const char* directory = f.tempDirectory;
+  const std::string directory = f.tempDirectory;
   f.tempAttributes = GetFileAttributesA(Unslashed(directory).c_str());
-  if (directory[0] == '\\' && directory[1] == '\\') {
-    // The share's root: "\\server\share\".
-    const char* end = std::strchr(directory + 2, '\\');
-    if (end != nullptr) end = std::strchr(end + 1, '\\');
-    const std::string root(directory,
-                           end != nullptr ? end + 1 : directory + std::strlen(directory));
-    f.shareReachable = GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (directory.compare(0, 2, "\\\\") == 0) {
+    const std::size_t server = directory.find('\\', 2);
+    const std::size_t share =
+        server != std::string::npos ? directory.find('\\', server + 1) : server;
+    f.share = directory.substr(0, share);
+    f.shareReachable = GetFileAttributesA((f.share + "\\").c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   TryTransmissionFile(f);
-  f.usableFolder = UsableUserTempFolder(f);
+  f.usableFolder = UsableUserTempFolder(f, raw);
 }
 
-// Whether section of file has key (compared without regard to case, as the profile
-// functions do), told apart from a key that holds the empty text.
+// Whether section of file has key, told apart from a key that holds the empty text: read
+// with two defaults, only a key that is not there gives each.
 bool HasProfileKey(const char* section, const char* key, const char* file) {
-  std::vector<char> names(kLongestVariable);
-  const DWORD length = GetPrivateProfileStringA(section, nullptr, "", names.data(),
-                                                static_cast<DWORD>(names.size()), file);
-  for (const char* name = names.data(); name < names.data() + length && *name != '\0';
-       name += std::strlen(name) + 1) {
-    if (_stricmp(name, key) == 0) return true;
-  }
-  return false;
+  char first[2] = {};
+  char second[2] = {};
+  GetPrivateProfileStringA(section, key, "0", first, sizeof first, file);
+  GetPrivateProfileStringA(section, key, "1", second, sizeof second, file);
+  return first[0] != '0' || second[0] != '1';
 }
 
 void ProbeFontBase(Findings& f) {
@@ -318,14 +275,6 @@ void ProbeFontBase(Findings& f) {
 
 std::string PathAnswer(int result, const char* path) {
   return result == 1 ? "'" + FromAnsi(path) + "'" : Format("%d (no path)", result);
-}
-
-// The shortest text that reads back as the same double, as vexhost atof prints it.
-std::string NumberText(double value) {
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text - 1, value);
-  *written.ptr = '\0';
-  return text;
 }
 
 Comparison ComparePath(PFN_GetVexilonPath getPath, const application::ProgramLocation& location) {
@@ -352,40 +301,52 @@ Comparison CompareAtoF(PFN_vxAtoF atof, const char* text) {
   const numbers::Binary64 parsed = numbers::ParseDecimal(text);
   double expected;
   std::memcpy(&expected, &parsed, sizeof expected);
-  return {"vxAtoF('" + FromAnsi(text) + "')", NumberText(answered), NumberText(expected),
+  return {"vxAtoF('" + FromAnsi(text) + "')", ShortestText(answered), ShortestText(expected),
           numbers::BitsAt(answered) == parsed};
 }
 
-}  // namespace
-
+// The loaded DLL's answers against the rules'.
 std::vector<Comparison> CrossCheck(const Findings& f) {
   std::vector<Comparison> comparisons;
   if (f.getPath != nullptr) comparisons.push_back(ComparePath(f.getPath, f.location));
   if (f.fontBase != nullptr) comparisons.push_back(CompareFontBase(f.fontBase, f.fontBaseSetting));
-  if (f.atof != nullptr && f.version.status == application::VersionStatus::Read) {
-    comparisons.push_back(CompareAtoF(f.atof, f.version.text));
+  const application::ProgramVersion& version = f.decision.version;
+  if (f.atof != nullptr && version.status == application::VersionStatus::Read) {
+    comparisons.push_back(CompareAtoF(f.atof, version.text));
   }
   return comparisons;
 }
 
+// A real translation of the document through the DLL, timed.
 void ProbeTranslation(Findings& f) {
   TranslationRequest request = {};
   std::strncpy(request.FileIn, f.options.document, sizeof request.FileIn - 1);
   request.DrawingScale = kDefaultDrawingScale;
   request.TextSize = kDefaultTextSize;
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER start;
-  LARGE_INTEGER end;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&start);
+  const auto start = std::chrono::steady_clock::now();
   f.translationResult = f.translate(&request);
-  QueryPerformanceCounter(&end);
-  f.translationSeconds =
-      static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+  f.translationSeconds = taken.count();
   // The DLL terminates what it writes; the host's record is read within its fields anyway.
   request.FileOut[sizeof request.FileOut - 1] = '\0';
   request.ErrorMessage[sizeof request.ErrorMessage - 1] = '\0';
   f.translation = request;
+  const char* out = request.FileOut;
+  f.fileOutExists = out[0] != '\0' && GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  const std::string own = length > 0 && length < sizeof path ? path : "";
+  return own.substr(0, own.find_last_of('\\') + 1);
+}
+
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool Is64BitWindows() {
@@ -406,11 +367,7 @@ void ProbeAll(Findings& f) {
   ProbeProgram(f);
   f.proposal = ProposeRegistration(f);
   ProbeRunningCopy(f);
-  const bool runs = f.programKind == ProgramKind::Windows32 ||
-                    (f.programKind == ProgramKind::Windows64 && Is64BitWindows());
-  if (f.options.start && f.atPath == Findings::AtPath::File && runs && !f.programIsLibrary) {
-    f.start = ProbeStart(f.location.path);
-  }
+  if (f.options.start && Startable(f)) f.start = ProbeStart(f.location.path);
   ProbeTempDirectory(f);
   ProbeFontBase(f);
   f.comparisons = CrossCheck(f);

@@ -47,23 +47,13 @@ std::string ReplacedNoCase(std::string text, const char* from, const char* to) {
   return text;
 }
 
-// The registered value as the registry holds it, whatever its length (the DLL reads at
-// most 512 bytes of it); "" when it cannot be read.
-std::string WholeValue(HKEY root, const char* subKey) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::string();
-  DWORD size = 0;
-  std::string value;
-  if (RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-    value.assign(size, '\0');
-    if (RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(&value[0]),
-                         &size) != ERROR_SUCCESS) {
-      size = 0;
-    }
-    value.resize(std::min<std::size_t>(size, std::strlen(value.c_str())));
+// text with the program folders of kSharedNames named as this kind of host (or, with other,
+// the other kind) takes them.
+std::string SharedNamed(std::string text, bool other) {
+  for (const SharedName& name : kSharedNames) {
+    text = ReplacedNoCase(text, name.either, other ? name.otherKind : name.thisKind);
   }
-  RegCloseKey(key);
-  return value;
+  return text;
 }
 
 // The command line in use as the registry holds it: the one HKEY_CLASSES_ROOT shows, else
@@ -72,26 +62,29 @@ std::string CommandLineInUse(const Findings& f) {
   using application::RegistrationStatus;
   const bool seen = f.location.status != RegistrationStatus::NoKey;
   const ProgramLocation& inUse = seen ? f.location : f.userClasses;
-  if (inUse.status == RegistrationStatus::NoKey || inUse.status == RegistrationStatus::Unreadable) {
-    return std::string();
-  }
-  if (inUse.status != RegistrationStatus::TooLong) return inUse.commandLine;
-  return seen ? WholeValue(HKEY_CLASSES_ROOT, application::kRegistrationKey)
-              : WholeValue(HKEY_CURRENT_USER, application::kClassesSubKey);
+  if (inUse.status == RegistrationStatus::TooLong) return f.rawValue;
+  const bool read =
+      inUse.status != RegistrationStatus::NoKey && inUse.status != RegistrationStatus::Unreadable;
+  return read ? inUse.commandLine : std::string();
 }
 
 // The program path at the start of commandLine, as the DLL cuts it (after its last
 // ".exe"), and "" when there is no ".exe" to cut after.
-std::string ProgramPathPart(const std::string& commandLine) {
-  std::vector<char> text(commandLine.begin(), commandLine.end());
-  text.push_back('\0');
+std::string ProgramPathPart(std::string text) {
   application::TrimAfterExe(text.data());
-  std::string path = text.data();
-  constexpr std::size_t kExeLength = 4;
-  if (path.size() <= kExeLength || _stricmp(path.c_str() + path.size() - kExeLength, ".exe") != 0) {
-    return std::string();
-  }
-  return path;
+  text.resize(std::strlen(text.c_str()));
+  return EndsWithExe(text) ? text : std::string();
+}
+
+// text with each %VARIABLE% of this process's environment replaced; "" when that fails.
+std::string Expanded(const std::string& text) {
+  const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
+  if (needed == 0) return std::string();
+  std::string expanded(needed, '\0');
+  const DWORD written = ExpandEnvironmentStringsA(text.c_str(), &expanded[0], needed);
+  if (written == 0 || written > needed) return std::string();
+  expanded.resize(written - 1);
+  return expanded;
 }
 
 // A registration of pathPart, stored so that its variables are expanded.
@@ -120,14 +113,8 @@ bool Fits(const RegistrationProposal& proposal) {
 std::vector<RegistrationProposal> Candidates(const Findings& f, const std::string& pathPart) {
   std::vector<RegistrationProposal> candidates;
   if (!pathPart.empty()) {
-    std::string thisKind = pathPart;
-    std::string otherKind = pathPart;
-    if (Is64BitWindows()) {
-      for (const SharedName& name : kSharedNames) {
-        thisKind = ReplacedNoCase(thisKind, name.either, name.thisKind);
-        otherKind = ReplacedNoCase(otherKind, name.either, name.otherKind);
-      }
-    }
+    const std::string thisKind = Is64BitWindows() ? SharedNamed(pathPart, false) : pathPart;
+    const std::string otherKind = Is64BitWindows() ? SharedNamed(pathPart, true) : pathPart;
     candidates.push_back(Proposal(Basis::InUse, thisKind));
     if (otherKind != thisKind) candidates.push_back(Proposal(Basis::OtherFolder, otherKind));
   }
@@ -161,14 +148,13 @@ std::string Variable(const char* name) {
   return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
 }
 
-std::string Expanded(const std::string& text) {
-  const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-  if (needed == 0) return std::string();
-  std::string expanded(needed, '\0');
-  const DWORD written = ExpandEnvironmentStringsA(text.c_str(), &expanded[0], needed);
-  if (written == 0 || written > needed) return std::string();
-  expanded.resize(written - 1);
-  return expanded;
+bool EndsWithExe(const std::string& path) {
+  constexpr std::size_t kExeLength = 4;
+  return path.size() > kExeLength && _stricmp(path.c_str() + path.size() - kExeLength, ".exe") == 0;
+}
+
+bool Folderless(const std::string& path) {
+  return !application::IsFullyQualifiedPath(path.c_str()) && VariablesIn(path).empty();
 }
 
 std::string Unslashed(const std::string& path) {
@@ -190,20 +176,6 @@ bool IsFile(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string DescribeFolderOf(const char* path) {
-  const std::string text = path;
-  const std::size_t slash = text.find_last_of('\\');
-  if (slash == std::string::npos) return "the path names no folder";
-  const std::string folder = text.substr(0, slash);
-  const std::string shown = FromAnsi(folder.c_str());
-  const DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return "the folder '" + shown + "' does not exist";
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return "'" + shown + "' is a file, not a folder";
-  }
-  return "the folder '" + shown + "' holds no '" + FromAnsi(text.substr(slash + 1).c_str()) + "'";
-}
-
 std::vector<std::string> InstallationFolderPrograms() {
   std::vector<std::string> programs;
   for (const char* variable : kProgramFolderVariables) {
@@ -223,11 +195,7 @@ std::string OtherKindPath(const ProgramLocation& location) {
       location.type != platform::ValueType::ExpandableText) {
     return std::string();
   }
-  std::string other = location.commandLine;
-  for (const SharedName& name : kSharedNames) {
-    other = ReplacedNoCase(other, name.either, name.otherKind);
-  }
-  const std::string path = Expanded(ProgramPathPart(other));
+  const std::string path = Expanded(ProgramPathPart(SharedNamed(location.commandLine, true)));
   return _stricmp(path.c_str(), location.path) != 0 ? path : std::string();
 }
 
@@ -241,9 +209,7 @@ RegistrationProposal ProposeRegistration(const Findings& f) {
   // not a path without a folder, which stays a path the DLL never takes.
   if (chosen.basis == Basis::None && !pathPart.empty()) {
     const RegistrationProposal mended = Candidates(f, pathPart).front();
-    const bool folderless =
-        !application::IsFullyQualifiedPath(mended.path.c_str()) && VariablesIn(mended.path).empty();
-    if (Fits(mended) && !folderless) chosen = mended;
+    if (Fits(mended) && !Folderless(mended.path)) chosen = mended;
   }
   if (chosen.basis != Basis::None) chosen.classes = f.fromUser ? kUserClasses : kMachineClasses;
   return chosen;

@@ -9,11 +9,12 @@
 namespace doctor {
 namespace {
 
-std::wstring Widen(const char* text, int length, UINT codePage) {
-  const int count = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+std::wstring Widen(const std::string& text, UINT codePage) {
+  const int length = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(codePage, 0, text.data(), length, nullptr, 0);
   if (count <= 0) return std::wstring();
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(codePage, 0, text, length, &wide[0], count);
+  MultiByteToWideChar(codePage, 0, text.data(), length, &wide[0], count);
   return wide;
 }
 
@@ -32,7 +33,7 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
 // A console shows wide text as it is; a pipe or a file receives the ANSI code page, as
 // every other command of vexhost writes.
 void Write(const std::string& utf8) {
-  const std::wstring wide = Widen(utf8.data(), static_cast<int>(utf8.size()), CP_UTF8);
+  const std::wstring wide = Widen(utf8, CP_UTF8);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (GetConsoleMode(out, &mode)) {
@@ -62,6 +63,11 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
+const char* StatusText(Status status) {
+  constexpr const char* kTexts[] = {"ok", "warn", "FAIL", "not checked"};  // in Status's order
+  return kTexts[static_cast<int>(status)];
+}
+
 constexpr int kStatusColumn = 11;  // "not checked"
 constexpr int kNameColumn = 15;
 
@@ -72,6 +78,8 @@ constexpr char kCommandLead[] = "      > ";
 constexpr char kCommandsNote[] =
     "doctor: the fixes' commands, after \"> \", are for a Windows command prompt (cmd.exe): paste "
     "each as it stands; in a batch file (.cmd), write each % of them twice.";
+
+}  // namespace
 
 void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner) {
   std::string report;
@@ -95,8 +103,6 @@ void PrintText(const std::vector<Verdict>& verdicts, const std::vector<std::stri
              static_cast<unsigned>(verdicts.size()), counts[0], counts[2], counts[1], counts[3]);
   Write(report);
 }
-
-}  // namespace
 
 std::string Json(const std::vector<Verdict>& verdicts) {
   std::string json = "[\n";
@@ -124,8 +130,6 @@ void WriteJson(const std::string& json) {
   std::fputc('\n', stdout);
 }
 
-namespace {}  // namespace
-
 std::string Format(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
@@ -139,12 +143,7 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-std::string FromAnsi(const char* text) { return FromAnsi(text, std::strlen(text)); }
-
-std::string FromAnsi(const char* text, std::size_t length) {
-  if (length == 0) return std::string();
-  return Narrow(Widen(text, static_cast<int>(length), CP_ACP), CP_UTF8);
-}
+std::string FromAnsi(const std::string& text) { return Narrow(Widen(text, CP_ACP), CP_UTF8); }
 
 std::string FromWide(const char16_t* text) {
   static_assert(sizeof(char16_t) == sizeof(wchar_t), "Windows' wide characters are UTF-16");
@@ -156,7 +155,7 @@ std::string ErrorText(DWORD error, const std::string& subject) {
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  const std::string raw = length > 0 ? FromAnsi(text, length) : std::string();
+  const std::string raw = length > 0 ? FromAnsi(std::string(text, length)) : std::string();
   if (text != nullptr) LocalFree(text);
   // The inserts stay in the text as "%1" ... "%99": what they stand for is the subject.
   std::string message;
@@ -168,26 +167,9 @@ std::string ErrorText(DWORD error, const std::string& subject) {
       message += raw[at];
     }
   }
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
+  message.erase(message.find_last_not_of("\r\n .") + 1);
   return message.empty() ? Format("error %lu", error)
                          : Format("error %lu, %s", error, message.c_str());
-}
-
-const char* StatusText(Status status) {
-  constexpr const char* kTexts[] = {"ok", "warn", "FAIL", "not checked"};  // in Status's order
-  return kTexts[static_cast<int>(status)];
-}
-
-void Print(const std::vector<Verdict>& verdicts, const std::vector<std::string>& banner,
-           bool json) {
-  if (json) {
-    WriteJson(Json(verdicts));
-  } else {
-    PrintText(verdicts, banner);
-  }
 }
 
 }  // namespace doctor

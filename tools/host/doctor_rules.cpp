@@ -1,7 +1,8 @@
-// vexhost doctor: the table of rules. Each check's rows are tried in order; the first whose
-// condition holds on the findings gives the verdict. Texts name findings as {fields}
-// (doctor_fields.cpp); a fix "=CHECK" is that check's fix, with its actions. A new failure
-// is one new row above the check's last one, which always holds.
+// vexhost doctor: the table of rules. The checks are made in the order of their rows; each
+// check's rows are tried in order, and the first whose condition holds on the findings gives
+// the verdict. Texts name findings as {fields} (doctor_fields.cpp); a fix "=CHECK" is that
+// check's fix, with its actions. A new failure is one new row above the check's last one,
+// which always holds.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +13,7 @@ namespace doctor {
 namespace {
 
 using application::RegistrationStatus;
+using application::VersionStatus;
 using AtPath = Findings::AtPath;
 using Trial = Findings::Trial;
 using Outcome = StartProbe::Outcome;
@@ -23,7 +25,7 @@ struct Rule {
   bool (*when)(const Findings&);
   Status status;
   const char* found;
-  const char* fix;
+  const char* fix = "";  // none when ok
   Actions (*actions)(const Findings&) = nullptr;
   const char* answer = "";  // what a translation answers for it
 };
@@ -34,17 +36,10 @@ struct Rule {
 
 bool Has(const application::ProgramLocation& l) { return l.status != RegistrationStatus::NoKey; }
 bool Loaded(const Findings& f) { return f.dll->module != nullptr; }
-bool Runs(ProgramKind kind) {
-  return kind == ProgramKind::Windows32 || (kind == ProgramKind::Windows64 && Is64BitWindows());
-}
-bool Quoted(const Findings& f) { return f.location.commandLine[0] == '"'; }
-bool Folderless(const Findings& f) {
-  const std::string path = Unquoted(f.location.expanded);
-  return !application::IsFullyQualifiedPath(path.c_str()) && VariablesIn(path).empty();
-}
-bool EndsWithExe(const char* path) {
-  const std::size_t length = std::strlen(path);
-  return length >= 4 && _stricmp(path + length - 4, ".exe") == 0;
+const application::ProgramVersion& Version(const Findings& f) { return f.decision.version; }
+ProgramKind Kind(const Findings& f) { return KindOf(Version(f).image); }
+bool Asked(const Findings& f) {
+  return f.decision.outcome == translation::ProgramDecision::Outcome::MayAsk;
 }
 bool FontBaseCanonical(const Findings& f) {
   return Format("%d", f.fontBaseSetting.value) == f.fontBaseSetting.text;
@@ -69,10 +64,6 @@ bool Alike(const Findings& f) {
   return std::all_of(f.comparisons.begin(), f.comparisons.end(),
                      [](const Comparison& c) { return c.same; });
 }
-bool FileOutExists(const Findings& f) {
-  const char* out = f.translation->FileOut;
-  return out[0] != '\0' && GetFileAttributesA(out) != INVALID_FILE_ATTRIBUTES;
-}
 // The earlier verdict, not ok, that foretells the translation's ErrorMessage.
 const Verdict* Foretold(const Findings& f) {
   const std::string message = FromAnsi(f.translation->ErrorMessage);
@@ -85,8 +76,7 @@ const Verdict* Foretold(const Findings& f) {
 Actions Proposed(const Findings& f) {
   const RegistrationProposal& p = f.proposal;
   if (p.basis == RegistrationProposal::Basis::None) return {};
-  Action action{Action::Kind::Register, p.classes, p.commandLine, p.expandable};
-  return {action};
+  return {Action{Action::Kind::Register, p.classes, p.commandLine, p.expandable}};
 }
 Actions Reaching(const Findings& f) { return f.proposal.reachesProgram ? Proposed(f) : Actions{}; }
 Actions SetTemp(const Findings& f) {
@@ -102,11 +92,10 @@ Actions MakeTempFolder(const Findings& f) {
   return {Action{Action::Kind::MakeFolder, "", folder}};
 }
 Actions EndCopy(const Findings& f) {
-  Action action;
-  action.kind = Action::Kind::EndProcess;
-  action.process = f.windowProcess;
-  action.force = !f.answers;
-  return {action};
+  Action end{Action::Kind::EndProcess, "", ""};
+  end.process = f.windowProcess;
+  end.force = !f.answers;
+  return {end};
 }
 
 // clang-format off
@@ -142,53 +131,50 @@ const Rule kRules[] = {
     {"dll", WHEN(!f.missingExports.empty()), Status::Fail,
      "'{dll file}': {dll version}, exports missing: {missing exports}",
      "Replace '{dll file}' by {dll package}: this file is another DLL, or an old one."},
-    {"dll", ALWAYS, Status::Ok, "'{dll file}': {dll version}, all {export count} exports present",
-     ""},
+    {"dll", ALWAYS, Status::Ok, "'{dll file}': {dll version}, all {export count} exports present"},
 
     // ---- registration ----------------------------------------------------------------------
     {"registration", WHEN(!Has(f.location) && Has(f.userClasses)), Status::Fail,
      "{classes key} does not exist, although the user's classes ({user classes}) hold it, "
-     "{user value}: HKEY_CLASSES_ROOT does not show them here; a translation answers \"{not "
-     "installed}\"",
+     "{user value}: HKEY_CLASSES_ROOT does not show them here; a translation answers \"{answer}\"",
      "HKEY_CLASSES_ROOT shows only the machine's classes here. {mend}", Proposed,
-     "{not installed}"},
+     "{answer}"},
     {"registration", WHEN(!Has(f.location)), Status::Fail,
-     "{classes key} does not exist; a translation answers \"{not installed}\"",
-     "Nothing registers the program. {register}", Reaching, "{not installed}"},
+     "{classes key} does not exist; a translation answers \"{answer}\"",
+     "Nothing registers the program. {register}", Reaching, "{answer}"},
     {"registration", WHEN(f.location.status == RegistrationStatus::Unreadable), Status::Fail,
-     "{source}; the key has no default value; a translation answers \"{not installed}\"",
-     "The key has no default value. {register}", Reaching, "{not installed}"},
+     "{source}; the key has no default value; a translation answers \"{answer}\"",
+     "The key has no default value. {register}", Reaching, "{answer}"},
     {"registration", WHEN(!f.location.Found()), Status::Fail,
-     "{source}; {value}; GetVexilonPath answers 0: {too long}; a translation answers \"{not "
-     "installed}\"",
+     "{source}; {value}; GetVexilonPath answers 0: {too long}; a translation answers \"{answer}\"",
      "The DLL takes a command line of at most 511 characters, its variables expanded. {mend}",
-     Proposed, "{not installed}"},
+     Proposed, "{answer}"},
     {"registration", WHEN(f.location.type == platform::ValueType::Other &&
                           f.rawType != REG_BINARY), Status::Fail,
      "{source}; {value}: a {raw type} value, which the DLL reads as the text of a command "
      "line; GetVexilonPath gives '{path}'",
-     "The command line is stored as {raw type}, not as text. {mend}", Proposed, ""},
-    {"registration", WHEN(Quoted(f)), Status::Fail,
+     "The command line is stored as {raw type}, not as text. {mend}", Proposed},
+    {"registration", WHEN(f.location.commandLine[0] == '"'), Status::Fail,
      "{found path}; the program path stands in quotation marks, which the DLL keeps",
-     "The DLL keeps the quotation marks around the program path. {mend}", Proposed, ""},
-    {"registration", WHEN(Folderless(f)), Status::Fail,
+     "The DLL keeps the quotation marks around the program path. {mend}", Proposed},
+    {"registration", WHEN(Folderless(Unquoted(f.location.expanded))), Status::Fail,
      "{found path}; the registered program path has no folder from a drive or a share "
      "('{folderless}'): Windows would look for it in the current folder and the search path, "
      "where anyone may put a program of that name, so the DLL neither reads nor starts it",
-     "The DLL takes the program by its full path only. {folderless fix}", Reaching, ""},
+     "The DLL takes the program by its full path only. {folderless fix}", Reaching},
     {"registration", WHEN(!f.variables.empty() && f.unsetVariables.empty()), Status::Fail,
      "{found path}; the path the DLL takes keeps {variables} unexpanded",
-     "The DLL expands variables only in a REG_EXPAND_SZ value. {mend}", Proposed, ""},
+     "The DLL expands variables only in a REG_EXPAND_SZ value. {mend}", Proposed},
     {"registration", WHEN(!f.variables.empty()), Status::Fail,
      "{found path}; the path the DLL takes keeps {variables} unexpanded ({unset variables} not "
      "set for this user)",
-     "{unset variables} is not set for this user. {register or set}", Reaching, ""},
+     "{unset variables} is not set for this user. {register or set}", Reaching},
     {"registration", WHEN(!EndsWithExe(f.location.path)), Status::Warn,
      "{found path}; no \".exe\" in it: the DLL takes the whole command line as the path",
-     "The DLL cuts the program path after its last \".exe\". {register}", Reaching, ""},
+     "The DLL cuts the program path after its last \".exe\". {register}", Reaching},
     {"registration", WHEN(f.location.type == platform::ValueType::Other), Status::Warn,
      "{found path}; stored as {raw type}",
-     "The DLL reads the value as text, but it is stored as another type. {mend}", Proposed, ""},
+     "The DLL reads the value as text, but it is stored as another type. {mend}", Proposed},
     {"registration", WHEN(f.compareViews && !Has(f.view64)), Status::Warn,
      "{found path}; 64-bit Windows: the 64-bit view holds no command, but the DLL reads the "
      "32-bit view",
@@ -202,107 +188,99 @@ const Rule kRules[] = {
      "Register '{view64}' in the 32-bit view too, which the 32-bit DLL reads (at a command "
      "prompt run as administrator).",
      DO(Action{Action::Kind::Register, kMachineClasses, f.view64.commandLine,
-               f.view64.type == platform::ValueType::ExpandableText, true}), ""},
+               f.view64.type == platform::ValueType::ExpandableText, true})},
     {"registration", WHEN(!f.otherKindPath.empty() && !f.otherKindReaches), Status::Warn,
      "{found path}; a {other bits} host on this Windows takes '{other path}' from it, where no "
      "program file is",
-     "{other variables} names another folder in a {other bits} host. {mend}", Proposed, ""},
+     "{other variables} names another folder in a {other bits} host. {mend}", Proposed},
     {"registration", WHEN(std::strstr(f.location.commandLine, "%1") == nullptr), Status::Warn,
      "{found path}; the command line passes no \"%1\": the shell starts the program without the "
      "document that a user opens",
-     "The shell hands the program the document's name as %1. {mend}", Proposed, ""},
-    {"registration", ALWAYS, Status::Ok, "{found path}{views}", ""},
+     "The shell hands the program the document's name as %1. {mend}", Proposed},
+    {"registration", ALWAYS, Status::Ok, "{found path}{views}"},
 
     // ---- program ----------------------------------------------------------------------------
     {"program", WHEN(f.atPath == AtPath::NoPath), Status::Fail,
      "GetVexilonPath gives no program path to look at", "=registration"},
     {"program", WHEN(f.atPath == AtPath::NotFull), Status::Fail,
      "nothing at '{path}' for the DLL, which looks for the program by its full path only; a "
-     "translation answers \"{refusal}\"", "=registration", nullptr, "{refusal}"},
+     "translation answers \"{answer}\"", "=registration", nullptr, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Unspellable), Status::Fail,
      "the ANSI code page spells neither the program path '{wide path}' nor a short path of it, "
      "so the DLL neither reads nor starts a program by '{path}', its best-fit spelling; a "
-     "translation answers \"{refusal}\"",
+     "translation answers \"{answer}\"",
      "Install Vexilon in a folder whose name the ANSI code page can spell: Windows makes no "
      "short path of '{wide path}' here (or turn short names on for its volume, then install it "
-     "again).", nullptr, "{refusal}"},
+     "again).", nullptr, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::TooLong), Status::Fail,
      "'{path}' is {path length} characters long, more than the {longest path} of a path that "
-     "Windows takes from the DLL; a translation answers \"{refusal}\"",
-     "The program path is too long. {short path fix}", Reaching, "{refusal}"},
+     "Windows takes from the DLL; a translation answers \"{answer}\"",
+     "The program path is too long. {short path fix}", Reaching, "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Nothing), Status::Fail,
-     "nothing at '{path}'; a translation answers \"{refusal}\"", "{nothing fix}", Reaching,
-     "{refusal}"},
+     "nothing at '{path}'; a translation answers \"{answer}\"", "{nothing fix}", Reaching,
+     "{answer}"},
     {"program", WHEN(f.atPath == AtPath::Folder), Status::Fail,
-     "'{path}' is a folder, not a program file; a translation answers \"{refusal}\"",
-     "{folder fix}", Reaching, "{refusal}"},
-    {"program", WHEN(f.programKind == ProgramKind::NotWindows ||
-                     f.programKind == ProgramKind::Unreadable || f.programIsLibrary),
-     Status::Fail, "'{path}' is {program kind}, not a Windows program; a translation answers "
-     "\"{refusal}\"", "Reinstall Vexilon: '{path}' is not its program file.", nullptr,
-     "{refusal}"},
-    {"program", WHEN(f.version.status == application::VersionStatus::Damaged), Status::Fail,
+     "'{path}' is a folder, not a program file; a translation answers \"{answer}\"",
+     "{folder fix}", Reaching, "{answer}"},
+    {"program", WHEN(Kind(f) == ProgramKind::NotWindows || Kind(f) == ProgramKind::Unreadable ||
+                     Version(f).image.library), Status::Fail,
+     "'{path}' is {program kind}, not a Windows program; a translation answers \"{answer}\"",
+     "Reinstall Vexilon: '{path}' is not its program file.", nullptr, "{answer}"},
+    {"program", WHEN(Version(f).status == VersionStatus::Damaged), Status::Fail,
      "'{path}': {program kind}, the program's version resource is damaged: {damage}; a "
-     "translation answers \"{refusal}\"",
+     "translation answers \"{answer}\"",
      "Reinstall Vexilon: '{path}' is damaged, and the DLL reads no version from a version "
-     "resource whose lengths do not hold together.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked && f.version.status == application::VersionStatus::Read &&
-                     std::strchr(f.version.text, ',') != nullptr), Status::Fail,
-     "'{path}': {program kind}, {file version}, which the DLL reads as {version read}: it reads "
-     "the number up to the first character that cannot continue it; a translation answers "
-     "\"{refusal}\"",
+     "resource whose lengths do not hold together.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f) && Version(f).status == VersionStatus::Read &&
+                     std::strchr(Version(f).text, ',') != nullptr), Status::Fail,
+     "{program}, which the DLL reads as {version read}: it reads the number up to the first "
+     "character that cannot continue it; a translation answers \"{answer}\"",
      "Install a build of Vexilon whose FileVersion is a decimal number above {gate} ('3.10', "
      "not '3, 10, 0, 0'): the DLL reads '{version text}' as {version read}, and asks only "
-     "versions above {gate} to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked && f.version.status == application::VersionStatus::Read &&
-                     f.version.version != application::kNoVersion), Status::Fail,
-     "'{path}': {program kind}, {file version}; a translation answers \"{refusal}\"",
+     "versions above {gate} to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f) && Version(f).status == VersionStatus::Read &&
+                     Version(f).version != application::kNoVersion), Status::Fail,
+     "{program}; a translation answers \"{answer}\"",
      "Install a version of Vexilon above {gate}: the DLL reads the version {version read} from "
-     "'{path}' and does not ask it to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!f.asked), Status::Fail,
-     "'{path}': {program kind}, {file version}; a translation answers \"{refusal}\"",
+     "'{path}' and does not ask it to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Asked(f)), Status::Fail,
+     "{program}; a translation answers \"{answer}\"",
      "Reinstall Vexilon: the DLL reads no version from '{path}', and asks only versions above "
-     "{gate} to translate.", nullptr, "{refusal}"},
-    {"program", WHEN(!Runs(f.programKind)), Status::Fail,
-     "'{path}': {program kind}, {file version}, which this {windows bits} Windows cannot start: "
-     "a translation answers \"{start failed}\", and RunVexilon starts nothing",
+     "{gate} to translate.", nullptr, "{answer}"},
+    {"program", WHEN(!Runs(Kind(f))), Status::Fail,
+     "{program}, which this {windows bits} Windows cannot start: a translation answers "
+     "\"{start failed}\", and RunVexilon starts nothing",
      "Install the Vexilon of this Windows' kind: {windows bits} Windows starts {runs here}.",
      nullptr, "{start failed}"},
-    {"program", ALWAYS, Status::Ok,
-     "'{path}': {program kind}, {file version}: above {gate}, so the DLL asks it to translate",
-     ""},
+    {"program", ALWAYS, Status::Ok, "{program}: above {gate}, so the DLL asks it to translate"},
 
     // ---- running-copy -----------------------------------------------------------------------
     {"running-copy", WHEN(f.window != nullptr && !f.answers), Status::Fail,
-     "a window of the class \"{main class}\" (process {process}{image}) whose thread does not "
-     "answer: RunVexilon leaves that copy as it is, and the user sees nothing",
+     "{copy} whose thread does not answer: RunVexilon leaves that copy as it is, and the user "
+     "sees nothing",
      "End that copy of Vexilon (process {process}), which no longer answers; RunVexilon then "
-     "starts the program anew.", EndCopy, ""},
+     "starts the program anew.", EndCopy},
     {"running-copy", WHEN(f.window != nullptr && !f.visible && !f.minimised), Status::Warn,
-     "a window of the class \"{main class}\" (process {process}{image}), hidden: RunVexilon "
-     "would bring it to the front, where nobody sees it",
-     "End that copy of Vexilon (process {process}), then start it again.", EndCopy, ""},
+     "{copy}, hidden: RunVexilon would bring it to the front, where nobody sees it",
+     "End that copy of Vexilon (process {process}), then start it again.", EndCopy},
     {"running-copy", WHEN(f.window != nullptr && f.minimised), Status::Ok,
-     "a window of the class \"{main class}\" (process {process}{image}), minimised: RunVexilon "
-     "would bring it to the front and restore it", ""},
+     "{copy}, minimised: RunVexilon would bring it to the front and restore it"},
     {"running-copy", WHEN(f.window != nullptr), Status::Ok,
-     "a window of the class \"{main class}\" (process {process}{image}), shown: RunVexilon "
-     "would bring it to the front", ""},
+     "{copy}, shown: RunVexilon would bring it to the front"},
     {"running-copy", WHEN(f.atPath == AtPath::NoPath), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would show the box \"{box}\"",
      "=registration"},
     {"running-copy", WHEN(f.atPath == AtPath::NotFull), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would start nothing, since '{path}' "
      "is no full path, and say nothing", "=registration"},
-    {"running-copy", WHEN(f.atPath != AtPath::File || !Runs(f.programKind) ||
-                          f.programIsLibrary), Status::Warn,
+    {"running-copy", WHEN(!Startable(f)), Status::Warn,
      "no window of the class \"{main class}\": RunVexilon would try to start '{path}', which is "
      "no program this Windows starts, and fail without a word", "=program"},
     {"running-copy", ALWAYS, Status::Ok,
-     "no window of the class \"{main class}\": RunVexilon would start '{path}'", ""},
+     "no window of the class \"{main class}\": RunVexilon would start '{path}'"},
 
     // ---- start ----------------------------------------------------------------------------
-    {"start", WHEN(f.atPath != AtPath::File || !Runs(f.programKind) || f.programIsLibrary),
+    {"start", WHEN(!Startable(f)),
      Status::NotChecked, "not started: there is no program file that this Windows starts",
      "=program"},
     {"start", WHEN(!f.start), Status::NotChecked,
@@ -311,33 +289,30 @@ const Rule kRules[] = {
      "Run vexhost doctor --start to start '{path}' as the DLL does (hidden, through the shell) "
      "and end it again."},
     {"start", WHEN(f.start->outcome == Outcome::NotStarted), Status::Fail,
-     "started as the DLL starts it, '{path}' {start probe}: a translation answers "
-     "\"{start failed}\"", "Start '{path}' by hand to see why the shell cannot ({start error}).",
-     nullptr, "{start failed}"},
+     "{started}: a translation answers \"{start failed}\"",
+     "Start '{path}' by hand to see why the shell cannot ({start error}).", nullptr,
+     "{start failed}"},
     {"start", WHEN(f.start->outcome == Outcome::Exits), Status::Fail,
-     "started as the DLL starts it, '{path}' {start probe}: a translation waits its whole time "
-     "for an answer, and RunVexilon shows nothing",
+     "{started}: a translation waits its whole time for an answer, and RunVexilon shows nothing",
      "{why it ends}"},
-    {"start", WHEN(f.start->outcome == Outcome::Unwatched), Status::NotChecked,
-     "started as the DLL starts it, '{path}' {start probe}",
+    {"start", WHEN(f.start->outcome == Outcome::Unwatched), Status::NotChecked, "{started}",
      "Look whether '{path}' stays up once started: the shell gave no process to watch."},
-    {"start", WHEN(!f.start->window), Status::Warn,
-     "started as the DLL starts it, '{path}' {start probe}",
+    {"start", WHEN(!f.start->window), Status::Warn, "{started}",
      "See whether '{path}' is the Vexilon application: it makes no window of the class "
      "\"{main class}\", so RunVexilon finds no running copy and starts another each time."},
-    {"start", ALWAYS, Status::Ok, "started as the DLL starts it, '{path}' {start probe}", ""},
+    {"start", ALWAYS, Status::Ok, "{started}"},
 
     // ---- temp-directory -------------------------------------------------------------------
     {"temp-directory", WHEN(f.tempRaw.find('"') != std::string::npos), Status::Fail,
      "{temp variable} is '{temp raw}', in quotation marks, which GetTempPath keeps as part of "
      "the folder's name: the DLL takes '{temp directory}'",
-     "Set TMP and TEMP without quotation marks. {set temp}", SetTemp, ""},
+     "Set TMP and TEMP without quotation marks. {set temp}", SetTemp},
     {"temp-directory", WHEN(!f.tempRaw.empty() &&
                             !application::IsFullyQualifiedPath(f.tempRaw.c_str())), Status::Fail,
      "{temp variable} is '{temp raw}', a relative folder: GetTempPath takes it in the current "
      "folder, '{temp directory}' for vexhost here, another for each host that runs in another "
      "folder (a translation from the folder of a user's document looks there)",
-     "Set TMP and TEMP to a full path, one for every host. {set temp}", SetTemp, ""},
+     "Set TMP and TEMP to a full path, one for every host. {set temp}", SetTemp},
     {"temp-directory", WHEN(f.tempSource.spelling == Spelling::NoWideDirectory), Status::Fail,
      "GetTempPathW gives {temp whole}, longer than the {longest path} characters of a path, so "
      "the DLL finds no temporary directory: a translation answers \"{temp answer}\"",
@@ -387,15 +362,15 @@ const Rule kRules[] = {
      "Give the user the right to delete their files in '{temp directory}': '{trial name}' is "
      "left there."},
     {"temp-directory", ALWAYS, Status::Ok,
-     "{temp found}; a \"VX\" transmission file was made, written and deleted there", ""},
+     "{temp found}; a \"VX\" transmission file was made, written and deleted there"},
 
     // ---- font-base --------------------------------------------------------------------------
     {"font-base", WHEN(!f.settingsExist), Status::Ok,
-     "'{ini}' does not exist (the default is {font default}); the DLL returns {font value}", ""},
+     "'{ini}' does not exist (the default is {font default}); the DLL returns {font value}"},
     {"font-base", WHEN(!f.fontBaseKey), Status::Ok,
      "'{ini}' has no \"{font key}\" in [{font section}] (the default is {font default}); the DLL "
-     "returns {font value}", ""},
-    {"font-base", WHEN(FontBaseCanonical(f)), Status::Ok, "{font found}", ""},
+     "returns {font value}"},
+    {"font-base", WHEN(FontBaseCanonical(f)), Status::Ok, "{font found}"},
     {"font-base", WHEN(FontBaseHex(f)), Status::Warn,
      "{font found}: the DLL reads decimal digits only, and '{font text}' is hexadecimal",
      "Write the number in decimal, \"{font key}={font hex}\", in [{font section}] of '{ini}'."},
@@ -424,7 +399,7 @@ const Rule kRules[] = {
      "Use the VexilonDll.dll and the vexhost.exe of one package: the other checks report what "
      "VexilonDll.dll {own version}, the version this vexhost was built with, does."},
     {"cross-check", ALWAYS, Status::Ok,
-     "the DLL answers as the rules vexhost was built with: {alike list}{not compared}", ""},
+     "the DLL answers as the rules vexhost was built with: {alike list}{not compared}"},
 
     // ---- translation ----------------------------------------------------------------------
     {"translation", WHEN(f.translation->HasError != 0 && Foretold(f) != nullptr), Status::Fail,
@@ -444,33 +419,18 @@ const Rule kRules[] = {
     {"translation", WHEN(f.translation->HasError != 0), Status::Fail, "{translated}",
      "Mend what Vexilon's answer says: the ErrorMessage above is the application's own, about "
      "'{document}'."},
-    {"translation", WHEN(!FileOutExists(f)), Status::Warn, "{translated}",
+    {"translation", WHEN(!f.fileOutExists), Status::Warn, "{translated}",
      "Ask Vexilon's support why '{path}' answers with FileOut '{file out}', where there is no "
      "file."},
     {"translation", WHEN(f.translationResult == 0), Status::Warn, "{translated}",
      "Give the user the right to delete their files in '{temp directory}': the transmission "
      "file was left behind there."},
-    {"translation", ALWAYS, Status::Ok, "{translated}", ""},
+    {"translation", ALWAYS, Status::Ok, "{translated}"},
 };
 // clang-format on
 
-// The checks in the order they are made, and whether each is made.
-struct Check {
-  const char* name;
-  bool (*made)(const Findings&);
-};
-const Check kChecks[] = {
-    {"dll", ALWAYS},          {"registration", ALWAYS}, {"program", ALWAYS},
-    {"running-copy", ALWAYS}, {"start", ALWAYS},        {"temp-directory", ALWAYS},
-    {"font-base", ALWAYS},    {"cross-check", ALWAYS},  {"translation", WHEN(f.translation)},
-};
-
 Verdict Give(const Rule& rule, Findings& f) {
-  Verdict verdict;
-  verdict.check = rule.check;
-  verdict.status = rule.status;
-  verdict.found = Fill(rule.found, f);
-  verdict.answer = Fill(rule.answer, f);
+  Verdict verdict{rule.check, rule.status, Fill(rule.found, f), "", {}, Fill(rule.answer, f)};
   if (rule.fix[0] == '=') {
     const Verdict* same =
         std::strcmp(rule.fix, "=foretold") == 0 ? Foretold(f) : f.VerdictOf(rule.fix + 1);
@@ -488,13 +448,12 @@ Verdict Give(const Rule& rule, Findings& f) {
 
 std::vector<Verdict> Judge(Findings& f) {
   f.verdicts.clear();
-  for (const Check& check : kChecks) {
-    if (!check.made(f)) continue;
-    for (const Rule& rule : kRules) {
-      if (std::strcmp(rule.check, check.name) != 0 || !rule.when(f)) continue;
-      f.verdicts.push_back(Give(rule, f));
-      break;
-    }
+  for (const Rule& rule : kRules) {
+    const bool judged =
+        !f.verdicts.empty() && std::strcmp(f.verdicts.back().check, rule.check) == 0;
+    // The translation is checked only when one was asked for.
+    const bool made = f.translation || std::strcmp(rule.check, "translation") != 0;
+    if (!judged && made && rule.when(f)) f.verdicts.push_back(Give(rule, f));
   }
   return f.verdicts;
 }

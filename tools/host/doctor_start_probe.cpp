@@ -105,13 +105,12 @@ std::string DescribeStartProbe(const StartProbe& probe) {
                                             : "ends %.2f s after its start, with exit code %lu",
                     probe.seconds, probe.exitCode);
     case StartProbe::Outcome::StaysUp:
-      return probe.window
-                 ? Format("stays up when started (its window of the class \"%s\" after %.2f s)",
-                          application::kMainWindowClass, probe.seconds)
-                 : Format(
-                       "stays up when started, but shows no window of the class \"%s\" in "
-                       "%.1f s",
-                       application::kMainWindowClass, probe.seconds);
+      if (probe.window) {
+        return Format("stays up when started (its window of the class \"%s\" after %.2f s)",
+                      application::kMainWindowClass, probe.seconds);
+      }
+      return Format("stays up when started, but shows no window of the class \"%s\" in %.1f s",
+                    application::kMainWindowClass, probe.seconds);
   }
   return std::string();
 }

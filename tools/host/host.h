@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 // Exit codes of vexhost.
 constexpr int kExitOk = 0;
@@ -12,14 +13,13 @@ constexpr int kExitUsage = 2;     // wrong arguments
 constexpr int kExitNoExport = 3;  // the DLL or an export could not be loaded
 
 // Looks an export up by its plain name and hands it out with its declared type (a
-// pointer type from VexilonDll.h), so every call uses the calling convention the DLL has.
+// pointer type from VexilonDll.h), so every call uses the calling convention the DLL has;
+// says on stderr when there is none, unless quiet.
 template <class Pointer>
-Pointer ResolveExport(HMODULE dll, const char* name) {
+Pointer ResolveExport(HMODULE dll, const char* name, bool quiet = false) {
   FARPROC found = GetProcAddress(dll, name);
-  if (found == nullptr) {
+  if (found == nullptr && !quiet)
     std::fprintf(stderr, "vexhost: the DLL has no export named %s\n", name);
-    return nullptr;
-  }
   return reinterpret_cast<Pointer>(reinterpret_cast<void*>(found));
 }
 
@@ -44,6 +44,13 @@ struct Command {
 // What vexhost's requests carry when the command line does not say.
 constexpr double kDefaultDrawingScale = 1.0;
 constexpr double kDefaultTextSize = 1.0;
+
+// The shortest text that reads back as the same double.
+std::string ShortestText(double value);
+
+// Writes the full path of document into full (capacity bytes), as the application needs it
+// (it runs elsewhere); says on stderr when it does not fit.
+bool MakeFullPath(const char* document, char* full, DWORD capacity);
 
 // The subcommands, by subsystem.
 int RunAtoI(HMODULE dll, int argc, char** argv);

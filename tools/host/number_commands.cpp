@@ -16,10 +16,12 @@ int RunAtoF(HMODULE dll, int argc, char** argv) {
   if (argc != 1) return kExitUsage;
   auto atof = ResolveExport<PFN_vxAtoF>(dll, "vxAtoF");
   if (atof == nullptr) return kExitNoExport;
-  // The shortest text that reads back as the same double.
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text - 1, atof(argv[0]));
-  *result.ptr = '\0';
-  std::printf("%s\n", text);
+  std::printf("%s\n", ShortestText(atof(argv[0])).c_str());
   return kExitOk;
+}
+
+std::string ShortestText(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }

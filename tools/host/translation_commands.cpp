@@ -17,6 +17,14 @@ bool ParseNumber(const char* text, double* value) {
 
 }  // namespace
 
+bool MakeFullPath(const char* document, char* full, DWORD capacity) {
+  const DWORD length = GetFullPathNameA(document, capacity, full, nullptr);
+  if (length > 0 && length < capacity) return true;
+  std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
+               static_cast<unsigned>(capacity - 1));
+  return false;
+}
+
 int RunTranslate(HMODULE dll, int argc, char** argv) {
   const char* document = nullptr;
   double drawingScale = kDefaultDrawingScale;
@@ -36,13 +44,7 @@ int RunTranslate(HMODULE dll, int argc, char** argv) {
   if (document == nullptr) return kExitUsage;
 
   TranslationRequest request = {};
-  // The application is started elsewhere: it needs the document's full path.
-  const DWORD length = GetFullPathNameA(document, sizeof request.FileIn, request.FileIn, nullptr);
-  if (length == 0 || length >= sizeof request.FileIn) {
-    std::fprintf(stderr, "vexhost: the full path of %s does not fit in %u characters\n", document,
-                 static_cast<unsigned>(sizeof request.FileIn - 1));
-    return kExitUsage;
-  }
+  if (!MakeFullPath(document, request.FileIn, sizeof request.FileIn)) return kExitUsage;
   request.DrawingScale = drawingScale;
   request.TextSize = textSize;
 
